@@ -1,0 +1,211 @@
+#include "core/host/fake/fake_host.h"
+
+#include <algorithm>
+
+namespace lumo {
+
+FakeWindow::FakeWindow(WindowSpec spec) : spec_(std::move(spec)) {
+  visible_ = spec_.visible;
+  on_top_ = spec_.always_on_top;
+  rect_ = {0, 0, spec_.width, spec_.height};
+}
+
+Status FakeWindow::maybe_fail() {
+  if (fail_next_) {
+    std::string e = *fail_next_;
+    fail_next_.reset();
+    return Err{e};
+  }
+  return Ok();
+}
+
+Status FakeWindow::show() { if (auto s = maybe_fail(); !s) return s; visible_ = true; ++show_count; return Ok(); }
+Status FakeWindow::hide() { if (auto s = maybe_fail(); !s) return s; visible_ = false; ++hide_count; return Ok(); }
+Status FakeWindow::focus() { if (auto s = maybe_fail(); !s) return s; focused_ = true; ++focus_count; return Ok(); }
+Status FakeWindow::close() {
+  if (auto s = maybe_fail(); !s) return s;
+  if (!on_close || on_close()) closed_ = true, visible_ = false;
+  return Ok();
+}
+Status FakeWindow::set_always_on_top(bool on) { if (auto s = maybe_fail(); !s) return s; on_top_ = on; return Ok(); }
+Status FakeWindow::set_ignore_cursor_events(bool on) { if (auto s = maybe_fail(); !s) return s; pass_through_ = on; return Ok(); }
+Status FakeWindow::set_position(int x, int y) { if (auto s = maybe_fail(); !s) return s; rect_.x = x; rect_.y = y; return Ok(); }
+Status FakeWindow::set_inner_size(double w, double h) {
+  if (auto s = maybe_fail(); !s) return s;
+  rect_.width = int(w * scale_ + 0.5);
+  rect_.height = int(h * scale_ + 0.5);
+  return Ok();
+}
+
+Result<bool> FakeAutostart::is_enabled() { if (read_error) return Err{*read_error}; return enabled; }
+Status FakeAutostart::enable() { if (change_error) return Err{*change_error}; ++changes; if (!ignore_changes) enabled = true; return Ok(); }
+Status FakeAutostart::disable() { if (change_error) return Err{*change_error}; ++changes; if (!ignore_changes) enabled = false; return Ok(); }
+
+FakeHost::~FakeHost() { wait_tasks(); }
+
+Result<int> FakeHost::run(const std::vector<WindowSpec>& declared, HostCallbacks cb) {
+  callbacks = std::move(cb);
+  for (const auto& spec : declared)
+    if (auto w = create_window(spec); !w) return Err{w.error()};
+  if (callbacks.setup)
+    if (auto s = callbacks.setup(); !s) {
+      windows_.clear();
+      return Err{s.error()};
+    }
+  return 0;
+}
+
+void FakeHost::exit(int status) { exit_status = status; }
+
+void FakeHost::dispatch(std::function<void()> fn) {
+  std::lock_guard lk(mu_);
+  ui_queue_.push_back(std::move(fn));
+  idle_.notify_all();
+}
+
+void FakeHost::spawn(std::function<void()> fn) {
+  std::lock_guard lk(mu_);
+  ++running_;
+  threads_.emplace_back([this, fn = std::move(fn)] {
+    fn();
+    std::lock_guard lk2(mu_);
+    --running_;
+    idle_.notify_all();
+  });
+}
+
+void FakeHost::spawn_blocking(std::function<void()> fn) { spawn(std::move(fn)); }
+
+void FakeHost::emit(std::string_view event, const Json& payload) {
+  std::lock_guard lk(mu_);
+  events_.push_back({std::string(event), payload});
+}
+
+Window* FakeHost::window(std::string_view label) { return fake_window(label); }
+
+FakeWindow* FakeHost::fake_window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() || it->second->closed_ ? nullptr : it->second.get();
+}
+
+Result<Window*> FakeHost::create_window(const WindowSpec& spec) {
+  if (window_error) return Err{*window_error};
+  auto w = std::make_unique<FakeWindow>(spec);
+  std::string label = spec.label;
+  w->on_close = [this, label] { return !callbacks.on_close_requested || callbacks.on_close_requested(label); };
+  if (!monitors_.empty()) w->monitor_ = monitors_.front();
+  auto* raw = w.get();
+  windows_[spec.label] = std::move(w);
+  return static_cast<Window*>(raw);
+}
+
+std::optional<Monitor> FakeHost::primary_monitor() {
+  if (monitors_.empty()) return std::nullopt;
+  return monitors_.front();
+}
+
+std::optional<Monitor> FakeHost::monitor_at(int x, int y) {
+  for (const auto& m : monitors_) {
+    const Rect& g = m.geometry;
+    if (x >= g.x && y >= g.y && x < g.x + g.width && y < g.y + g.height) return m;
+  }
+  return std::nullopt;
+}
+
+Status FakeHost::create_tray(const TraySpec& spec) {
+  if (tray_error) return Err{*tray_error};
+  tray = spec;
+  tray_created = true;
+  for (const auto& item : spec.items)
+    if (!item.id.empty()) tray_labels[item.id] = item.label;
+  return Ok();
+}
+
+Status FakeHost::set_tray_label(std::string_view item_id, std::string_view label) {
+  auto it = tray_labels.find(std::string(item_id));
+  if (it == tray_labels.end()) return Err{"no tray item " + std::string(item_id)};
+  it->second = std::string(label);
+  return Ok();
+}
+
+Status FakeHost::register_hotkey(std::string_view accelerator, std::function<void()> handler) {
+  std::string a(accelerator);
+  if (std::find(taken_hotkeys.begin(), taken_hotkeys.end(), a) != taken_hotkeys.end() || hotkeys.count(a))
+    return Err{"HotKey already registered: " + a};
+  hotkeys[a] = std::move(handler);
+  return Ok();
+}
+
+bool FakeHost::is_hotkey_registered(std::string_view accelerator) { return hotkeys.count(std::string(accelerator)) > 0; }
+
+Status FakeHost::unregister_hotkey(std::string_view accelerator) {
+  hotkeys.erase(std::string(accelerator));
+  return Ok();
+}
+
+Status FakeHost::open_uri(std::string_view uri) {
+  opened_uris.emplace_back(uri);
+  return Ok();
+}
+
+Status FakeHost::reveal_file(std::string_view path) {
+  opened_uris.emplace_back("reveal:" + std::string(path));
+  return Ok();
+}
+
+int FakeHost::run_ui() {
+  int n = 0;
+  for (;;) {
+    std::vector<std::function<void()>> batch;
+    {
+      std::lock_guard lk(mu_);
+      batch.swap(ui_queue_);
+    }
+    if (batch.empty()) return n;
+    for (auto& fn : batch) fn(), ++n;
+  }
+}
+
+void FakeHost::wait_tasks() {
+  std::vector<std::thread> done;
+  {
+    std::unique_lock lk(mu_);
+    idle_.wait(lk, [&] { return running_ == 0; });
+    done.swap(threads_);
+  }
+  for (auto& t : done) t.join();
+}
+
+void FakeHost::settle() {
+  for (;;) {
+    wait_tasks();
+    if (run_ui() == 0) {
+      std::lock_guard lk(mu_);
+      if (running_ == 0 && ui_queue_.empty()) return;
+    }
+  }
+}
+
+std::vector<RecordedEvent> FakeHost::events() {
+  std::lock_guard lk(mu_);
+  return events_;
+}
+
+void FakeHost::clear_events() {
+  std::lock_guard lk(mu_);
+  events_.clear();
+}
+
+bool FakeHost::request_close(std::string_view label) {
+  auto* w = fake_window(label);
+  if (!w) return false;
+  (void)w->close();
+  return w->closed_;
+}
+
+void FakeHost::press_hotkey(std::string_view accelerator) {
+  auto it = hotkeys.find(std::string(accelerator));
+  if (it != hotkeys.end()) it->second();
+}
+
+}  // namespace lumo

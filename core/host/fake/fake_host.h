@@ -1,0 +1,138 @@
+#pragma once
+// An in-process host for core tests: no windows on screen, no event loop. It records
+// what the core asks of it (events, windows, tray labels, exit) and lets a test set
+// what it answers (monitors, focused window, hotkey conflicts, autostart state).
+//
+// Threading: dispatch() queues work that the test runs with run_ui(); spawn() and
+// spawn_blocking() run on real threads, joined by wait_tasks(). The test thread plays
+// the UI thread.
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "core/host/host.h"
+
+namespace lumo {
+
+class FakeWindow : public Window {
+ public:
+  explicit FakeWindow(WindowSpec spec);
+  const std::string& label() const override { return spec_.label; }
+  bool is_visible() const override { return visible_; }
+  bool is_always_on_top() const override { return on_top_; }
+  bool ignores_cursor_events() const override { return pass_through_; }
+  double scale_factor() const override { return scale_; }
+  Rect outer_rect() const override { return rect_; }
+  Rect inner_rect() const override { return rect_; }
+  Status show() override;
+  Status hide() override;
+  Status focus() override;
+  Status close() override;
+  Status set_always_on_top(bool on) override;
+  Status set_ignore_cursor_events(bool on) override;
+  Status set_position(int x, int y) override;
+  Status set_inner_size(double w, double h) override;
+  Status start_dragging() override { return Ok(); }
+  Status toggle_maximize() override { return Ok(); }
+  std::optional<Monitor> current_monitor() const override { return monitor_; }
+
+  // Test controls.
+  WindowSpec spec_;
+  bool visible_ = true, on_top_ = false, pass_through_ = false, focused_ = false, closed_ = false;
+  double scale_ = 1.0;
+  Rect rect_;
+  std::optional<Monitor> monitor_;
+  std::optional<std::string> fail_next_;  // the next operation fails with this text
+  std::function<bool()> on_close;         // set by the host: the close handler
+  int show_count = 0, hide_count = 0, focus_count = 0;
+
+ private:
+  Status maybe_fail();
+};
+
+class FakeAutostart : public AutostartService {
+ public:
+  Result<bool> is_enabled() override;
+  Status enable() override;
+  Status disable() override;
+  bool enabled = false;
+  bool ignore_changes = false;  // changes "succeed" but do not take effect
+  std::optional<std::string> read_error, change_error;
+  int changes = 0;
+};
+
+struct RecordedEvent {
+  std::string name;
+  Json payload;
+};
+
+class FakeHost : public Host {
+ public:
+  FakeHost() = default;
+  ~FakeHost() override;
+
+  Result<int> run(const std::vector<WindowSpec>& declared, HostCallbacks callbacks) override;
+  void exit(int status) override;
+  void dispatch(std::function<void()> fn) override;
+  void spawn(std::function<void()> fn) override;
+  void spawn_blocking(std::function<void()> fn) override;
+  void emit(std::string_view event, const Json& payload) override;
+
+  Window* window(std::string_view label) override;
+  Result<Window*> create_window(const WindowSpec& spec) override;
+  std::optional<Monitor> primary_monitor() override;
+  std::vector<Monitor> monitors() override { return monitors_; }
+  std::optional<Monitor> monitor_at(int x, int y) override;
+  std::optional<Rect> foreground_window_rect() override { return foreground_; }
+  std::pair<int, int> cursor_position() override { return cursor_; }
+
+  Status create_tray(const TraySpec& spec) override;
+  Status set_tray_label(std::string_view item_id, std::string_view label) override;
+  Status register_hotkey(std::string_view accelerator, std::function<void()> handler) override;
+  bool is_hotkey_registered(std::string_view accelerator) override;
+  Status unregister_hotkey(std::string_view accelerator) override;
+  AutostartService& autostart() override { return autostart_; }
+  Status open_uri(std::string_view uri) override;
+  Status reveal_file(std::string_view path) override;
+
+  // --- test side ---
+  // Runs queued UI work until the queue is empty; returns how many ran.
+  int run_ui();
+  // Waits until every spawned task has finished.
+  void wait_tasks();
+  // Both, until nothing is left (tasks may dispatch, UI work may spawn).
+  void settle();
+  std::vector<RecordedEvent> events();
+  void clear_events();
+  FakeWindow* fake_window(std::string_view label);
+  // Calls the close handler as a close request of that window would.
+  bool request_close(std::string_view label);
+  void press_hotkey(std::string_view accelerator);
+
+  HostCallbacks callbacks;
+  std::vector<Monitor> monitors_;
+  std::optional<Rect> foreground_;
+  std::pair<int, int> cursor_{0, 0};
+  std::optional<int> exit_status;
+  TraySpec tray;
+  bool tray_created = false;
+  std::map<std::string, std::string> tray_labels;
+  std::optional<std::string> tray_error, window_error;
+  std::vector<std::string> taken_hotkeys;  // grabbed by "another program"
+  std::map<std::string, std::function<void()>> hotkeys;
+  std::vector<std::string> opened_uris;
+  FakeAutostart autostart_;
+
+ private:
+  std::mutex mu_;  // guards ui_queue_, events_, running_
+  std::condition_variable idle_;
+  std::vector<std::function<void()>> ui_queue_;
+  std::vector<RecordedEvent> events_;
+  int running_ = 0;
+  std::vector<std::thread> threads_;  // guarded by mu_
+  std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,64 @@
+#pragma once
+// Errors as values. A Result<T> holds either a T or an error text; nothing in the
+// core throws across a module boundary.
+//
+//   Result<int> parse(...) { if (bad) return Err{"text"}; return 42; }
+//   auto r = parse(...); if (!r) log(r.error()); else use(*r);
+
+#include <cassert>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace lumo {
+
+struct Err {
+  std::string text;
+};
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(Err e) : v_(std::in_place_index<1>, std::move(e)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { assert(ok()); return std::get<0>(v_); }
+  const T& value() const& { assert(ok()); return std::get<0>(v_); }
+  T&& value() && { assert(ok()); return std::get<0>(std::move(v_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const std::string& error() const { assert(!ok()); return std::get<1>(v_).text; }
+  Err take_error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
+
+ private:
+  std::variant<T, Err> v_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Err e) : e_(std::move(e)) {}
+
+  bool ok() const { return !e_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const std::string& error() const { assert(!ok()); return e_->text; }
+  Err take_error() && { assert(!ok()); return std::move(*e_); }
+
+ private:
+  std::optional<Err> e_;
+};
+
+using Status = Result<void>;
+
+inline Status Ok() { return {}; }
+
+}  // namespace lumo
