@@ -1,0 +1,1 @@
+export function boot(msg) { console.log("[Lumo]", msg); }
