@@ -1,0 +1,327 @@
+"""Builds a rigged, skinned cat character in the current Blender scene."""
+import math
+
+import bmesh
+import bpy
+import numpy as np
+from mathutils import Matrix, Vector
+from mathutils.bvhtree import BVHTree
+
+import sdf
+
+GROUP_BONES = {
+    'torso': ['DEF-spine', 'DEF-spine.001', 'DEF-spine.002'],
+    'head': ['DEF-head'],
+    'ear.L': ['DEF-ear.L'], 'ear.R': ['DEF-ear.R'],
+    'arm.L': ['DEF-upper_arm.L', 'DEF-forearm.L', 'DEF-hand.L'],
+    'arm.R': ['DEF-upper_arm.R', 'DEF-forearm.R', 'DEF-hand.R'],
+    'leg.L': ['DEF-thigh.L', 'DEF-shin.L', 'DEF-foot.L'],
+    'leg.R': ['DEF-thigh.R', 'DEF-shin.R', 'DEF-foot.R'],
+    'tail': ['DEF-tail.01', 'DEF-tail.02', 'DEF-tail.03', 'DEF-tail.04', 'DEF-tail.05'],
+}
+SIDES = (('L', 1.0), ('R', -1.0))
+
+
+def _v(p):
+    return np.asarray(p, float)
+
+
+def _m(s, p):
+    return (p[0] * s, p[1], p[2])
+
+
+def ear_axis(s):
+    a = np.array([0.3 * s, 1.0, 0.12])
+    return a / np.linalg.norm(a)
+
+
+def build_shape(d):
+    m = sdf.Model()
+    m.add('hips', 'torso', sdf.ellipsoid(*d['hips']))
+    c, r, k = d['chest']
+    m.add('chest', 'torso', sdf.ellipsoid(c, r), k)
+    c, r, k = d['head']
+    m.add('head', 'head', sdf.ellipsoid(c, r), k)
+    for side, s in SIDES:
+        c, r, k = d['cheek']
+        m.add('cheek.' + side, 'head', sdf.ellipsoid(_m(s, c), r), k)
+        c, r, k = d['muzzle']
+        m.add('muzzle.' + side, 'head', sdf.ellipsoid(_m(s, c), r), k)
+    c, r, k = d['chin']
+    m.add('chin', 'head', sdf.ellipsoid(c, r), k)
+    for side, s in SIDES:
+        a, b, ra, rb, flat, k = d['ear']
+        m.add('ear.' + side, 'ear.' + side,
+              sdf.round_cone(_m(s, a), _m(s, b), ra, rb, squash=(ear_axis(s), flat)), k)
+        a, b, ra, rb, k = d['arm']
+        m.add('arm.' + side, 'arm.' + side, sdf.round_cone(_m(s, a), _m(s, b), ra, rb), k)
+        c, r, k = d['paw']
+        m.add('paw.' + side, 'arm.' + side, sdf.ellipsoid(_m(s, c), r), k)
+        a, b, ra, rb, k = d['leg']
+        m.add('leg.' + side, 'leg.' + side, sdf.round_cone(_m(s, a), _m(s, b), ra, rb), k)
+        c, r, k = d['foot']
+        m.add('foot.' + side, 'leg.' + side, sdf.ellipsoid(_m(s, c), r), k)
+    pts, radii, k = d['tail']
+    m.add('tail', 'tail', sdf.tube(pts, radii), k)
+    return m
+
+
+# ------------------------------------------------------------------ skeleton
+
+def bone_layout(d):
+    """name -> (head, tail, parent) in Blender space."""
+    hc, hr, _ = d['head']
+    neck_z = hc[2] - hr[2] * 0.95
+    hips_z = d['hips'][0][2]
+    chest_z = d['chest'][0][2]
+    b = {
+        'root': ((0, 0, 0), (0, 0, 0.07), None),
+        'DEF-spine': ((0, 0.01, hips_z - 0.03), (0, 0.005, chest_z - 0.03), 'root'),
+        'DEF-spine.001': ((0, 0.005, chest_z - 0.03), (0, 0.0, chest_z + 0.05), 'DEF-spine'),
+        'DEF-spine.002': ((0, 0.0, chest_z + 0.05), (0, 0.0, neck_z), 'DEF-spine.001'),
+        'DEF-head': ((0, 0.0, neck_z), (0, 0.0, hc[2] + hr[2]), 'DEF-spine.002'),
+    }
+    for side, s in SIDES:
+        a, e, *_ = d['ear']
+        b['DEF-ear.' + side] = (_m(s, a), _m(s, e), 'DEF-head')
+        a, e, *_ = d['arm']
+        mid = tuple((_v(a) + _v(e)) / 2)
+        pc, pr, _ = d['paw']
+        b['DEF-upper_arm.' + side] = (_m(s, a), _m(s, mid), 'DEF-spine.002')
+        b['DEF-forearm.' + side] = (_m(s, mid), _m(s, e), 'DEF-upper_arm.' + side)
+        b['DEF-hand.' + side] = (_m(s, e), _m(s, (pc[0], pc[1] - 0.01, pc[2] - pr[2])), 'DEF-forearm.' + side)
+        a, e, *_ = d['leg']
+        mid = tuple((_v(a) + _v(e)) / 2)
+        fc, fr, _ = d['foot']
+        b['DEF-thigh.' + side] = (_m(s, a), _m(s, mid), 'DEF-spine')
+        b['DEF-shin.' + side] = (_m(s, mid), _m(s, e), 'DEF-thigh.' + side)
+        b['DEF-foot.' + side] = (_m(s, e), _m(s, (fc[0], fc[1] - fr[1], fc[2])), 'DEF-shin.' + side)
+    pts = tail_points(d, 6)
+    parent = 'DEF-spine'
+    for i in range(5):
+        name = 'DEF-tail.%02d' % (i + 1)
+        b[name] = (tuple(pts[i]), tuple(pts[i + 1]), parent)
+        parent = name
+    return b
+
+
+def tail_points(d, count):
+    pts = np.array(d['tail'][0], float)
+    seg = np.linalg.norm(np.diff(pts, axis=0), axis=1)
+    acc = np.concatenate([[0], np.cumsum(seg)])
+    out = []
+    for t in np.linspace(0, acc[-1], count):
+        i = min(np.searchsorted(acc, t, side='right') - 1, len(seg) - 1)
+        f = (t - acc[i]) / seg[i]
+        out.append(pts[i] * (1 - f) + pts[i + 1] * f)
+    return np.array(out)
+
+
+def tail_param(d, p):
+    """Normalised arc-length position along the tail of the nearest point."""
+    pts = np.array(d['tail'][0], float)
+    seg = np.linalg.norm(np.diff(pts, axis=0), axis=1)
+    acc = np.concatenate([[0], np.cumsum(seg)])
+    best = np.full(len(p), np.inf)
+    param = np.zeros(len(p))
+    for i in range(len(seg)):
+        a, ba = pts[i], pts[i + 1] - pts[i]
+        t = np.clip(((p - a) @ ba) / (ba @ ba), 0, 1)
+        dist = np.linalg.norm(p - a - np.outer(t, ba), axis=1)
+        upd = dist < best
+        best[upd] = dist[upd]
+        param[upd] = (acc[i] + t[upd] * seg[i]) / acc[-1]
+    return param
+
+
+def build_armature(d, name='Armature'):
+    arm = bpy.data.armatures.new(name)
+    obj = bpy.data.objects.new(name, arm)
+    bpy.context.scene.collection.objects.link(obj)
+    bpy.context.view_layer.objects.active = obj
+    obj.select_set(True)
+    bpy.ops.object.mode_set(mode='EDIT')
+    layout = bone_layout(d)
+    for bname, (h, t, parent) in layout.items():
+        eb = arm.edit_bones.new(bname)
+        eb.head = Vector(h)
+        eb.tail = Vector(t)
+        eb.roll = 0.0
+        eb.use_deform = bname != 'root'
+    for bname, (h, t, parent) in layout.items():
+        if parent:
+            eb = arm.edit_bones[bname]
+            eb.parent = arm.edit_bones[parent]
+            eb.use_connect = False
+    bpy.ops.object.mode_set(mode='OBJECT')
+    for pb in obj.pose.bones:
+        pb.rotation_mode = 'QUATERNION'
+    return obj, layout
+
+
+# ------------------------------------------------------------------ mesh
+
+def mesh_from_shape(d, shape):
+    lo, hi = d['bounds']
+    verts, quads = sdf.surface_nets(shape, lo, hi, d['grid'])
+    verts = sdf.relax(verts, quads, shape, iterations=2, amount=0.5)
+    return verts, quads
+
+
+def memberships(shape, p, tau=0.011):
+    gd = shape.group_distances(p)
+    names = list(gd.keys())
+    D = np.stack([gd[n] for n in names], axis=1)
+    D = D - D.min(axis=1, keepdims=True)
+    W = np.exp(-D / tau)
+    W[W < 0.02] = 0
+    W /= W.sum(axis=1, keepdims=True)
+    return names, W
+
+
+def _segment_dist(p, a, b):
+    a = _v(a)
+    ba = _v(b) - a
+    t = np.clip(((p - a) @ ba) / (ba @ ba), 0, 1)
+    return np.linalg.norm(p - a - np.outer(t, ba), axis=1)
+
+
+def skin_weights(shape, layout, p, max_influences):
+    names, W = memberships(shape, p)
+    bones = [b for b in layout if b != 'root']
+    out = np.zeros((len(p), len(bones)))
+    for gi, g in enumerate(names):
+        gb = GROUP_BONES[g]
+        dist = np.stack([_segment_dist(p, layout[b][0], layout[b][1]) for b in gb], axis=1)
+        inv = 1.0 / (dist + 0.012) ** 4
+        if len(gb) > 3:
+            # only the three nearest bones of a long chain
+            cut = np.sort(inv, axis=1)[:, -3][:, None]
+            inv[inv < cut] = 0
+        inv /= inv.sum(axis=1, keepdims=True)
+        for bi, b in enumerate(gb):
+            out[:, bones.index(b)] += W[:, gi] * inv[:, bi]
+    out[out < 0.01] = 0
+    if max_influences:
+        order = np.argsort(-out, axis=1)
+        keep = np.zeros_like(out, bool)
+        np.put_along_axis(keep, order[:, :max_influences], True, axis=1)
+        out[~keep] = 0
+    out /= out.sum(axis=1, keepdims=True)
+    return bones, out, names, W
+
+
+def make_mesh_object(name, verts, faces):
+    me = bpy.data.meshes.new(name)
+    me.from_pydata([tuple(v) for v in verts], [], [tuple(int(i) for i in f) for f in faces])
+    me.update()
+    for poly in me.polygons:
+        poly.use_smooth = True
+    obj = bpy.data.objects.new(name, me)
+    bpy.context.scene.collection.objects.link(obj)
+    return obj
+
+
+def bind(obj, arm_obj, bones, weights):
+    for bi, b in enumerate(bones):
+        col = weights[:, bi]
+        idx = np.nonzero(col > 0)[0]
+        if len(idx) == 0:
+            continue
+        vg = obj.vertex_groups.new(name=b)
+        for i in idx:
+            vg.add([int(i)], float(col[i]), 'REPLACE')
+    obj.parent = arm_obj
+    mod = obj.modifiers.new('Armature', 'ARMATURE')
+    mod.object = arm_obj
+
+
+def principled(name, color, roughness=0.7, image=None, alpha=None):
+    mat = bpy.data.materials.new(name)
+    mat.use_nodes = True
+    bsdf = mat.node_tree.nodes['Principled BSDF']
+    bsdf.inputs['Base Color'].default_value = color
+    bsdf.inputs['Roughness'].default_value = roughness
+    bsdf.inputs['Metallic'].default_value = 0.0
+    bsdf.inputs['Specular'].default_value = 0.35
+    if image is not None:
+        tex = mat.node_tree.nodes.new('ShaderNodeTexImage')
+        tex.image = image
+        mat.node_tree.links.new(tex.outputs['Color'], bsdf.inputs['Base Color'])
+    if alpha is not None:
+        bsdf.inputs['Alpha'].default_value = alpha
+        mat.blend_method = 'BLEND'
+    return mat
+
+
+# ------------------------------------------------------------------ face
+
+def surface_bvh(verts, faces):
+    return BVHTree.FromPolygons([tuple(v) for v in verts], [tuple(int(i) for i in f) for f in faces])
+
+
+def face_patch(name, bvh, center_xz, size, uv_rect, mirror_u, arm_obj, offset=0.0035, res=10):
+    """A curved square patch projected onto the face from the front."""
+    cx, cz = center_xz
+    verts, uvs, faces = [], [], []
+    for j in range(res + 1):
+        for i in range(res + 1):
+            fu, fv = i / res, j / res
+            x = cx + (fu - 0.5) * size
+            z = cz + (fv - 0.5) * size
+            hit, normal, _, _ = bvh.ray_cast(Vector((x, -1.0, z)), Vector((0, 1, 0)))
+            if hit is None:
+                raise RuntimeError('face patch %s misses the head at %.3f %.3f' % (name, x, z))
+            p = hit + normal * offset
+            verts.append(p)
+            u = 1 - fu if mirror_u else fu
+            uvs.append((uv_rect[0] + u * (uv_rect[2] - uv_rect[0]), uv_rect[1] + fv * (uv_rect[3] - uv_rect[1])))
+    for j in range(res):
+        for i in range(res):
+            a = j * (res + 1) + i
+            faces.append((a, a + 1, a + res + 2, a + res + 1))
+    me = bpy.data.meshes.new(name)
+    me.from_pydata(verts, [], faces)
+    uvl = me.uv_layers.new(name='UVMap')
+    for poly in me.polygons:
+        poly.use_smooth = True
+        for li in poly.loop_indices:
+            uvl.data[li].uv = uvs[me.loops[li].vertex_index]
+    obj = bpy.data.objects.new(name, me)
+    bpy.context.scene.collection.objects.link(obj)
+    bind(obj, arm_obj, ['DEF-head'], np.ones((len(verts), 1)))
+    return obj
+
+
+def nose(name, bvh, d, arm_obj, mat):
+    x, z, r = d['nose']
+    hit, normal, _, _ = bvh.ray_cast(Vector((x, -1.0, z)), Vector((0, 1, 0)))
+    bm = bmesh.new()
+    bmesh.ops.create_uvsphere(bm, u_segments=20, v_segments=12, radius=1.0)
+    for v in bm.verts:
+        # rounded triangle: wider on top, pointing down
+        taper = 1.0 - 0.35 * max(0.0, -v.co.z)
+        v.co = Vector((v.co.x * r[0] * taper, v.co.y * r[1], v.co.z * r[2]))
+        v.co += hit + Vector((0, -0.2 * r[1], 0))
+    me = bpy.data.meshes.new(name)
+    bm.to_mesh(me)
+    bm.free()
+    for poly in me.polygons:
+        poly.use_smooth = True
+    me.materials.append(mat)
+    obj = bpy.data.objects.new(name, me)
+    bpy.context.scene.collection.objects.link(obj)
+    bind(obj, arm_obj, ['DEF-head'], np.ones((len(me.vertices), 1)))
+    return obj
+
+
+def clear_scene():
+    for o in list(bpy.data.objects):
+        bpy.data.objects.remove(o, do_unlink=True)
+    for coll in (bpy.data.meshes, bpy.data.materials, bpy.data.armatures, bpy.data.actions,
+                 bpy.data.images, bpy.data.cameras, bpy.data.lights):
+        for item in list(coll):
+            coll.remove(item)
+    sc = bpy.context.scene
+    sc.render.fps = 24
+    sc.render.fps_base = 1.0
