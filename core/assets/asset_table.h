@@ -41,7 +41,10 @@ const AssetEntry* find_asset(std::string_view path);
 const AssetEntry* find_asset(std::span<const AssetEntry> table, std::string_view path);
 
 // Decodes one entry. Fails, with a text naming the path, when the stream is corrupt,
-// has bytes after its end, or does not decode to exactly raw_size bytes.
+// has bytes after its end, or does not decode to exactly raw_size bytes. Brotli
+// carries no checksum: damage that still forms a valid stream of the right size
+// decodes to wrong bytes undetected (the table is read-only program data, so only a
+// packer fault could cause it, and the generator tests compare every byte).
 Result<std::string> decode_asset(const AssetEntry& entry);
 
 // Maps the path of a `lumo://app/<path>?query#fragment` request (as the web view gives
