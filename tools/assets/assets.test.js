@@ -432,9 +432,10 @@ describe('accessory models', () => {
   it('the work scene fits lumo02: seat under its hips, keys under its paws', async () => {
     const { gltf } = await loadModel('models/accessories/SP_Lumo02_Work.glb');
     const boxOf = (name) => new Box3().setFromObject(gltf.scene.getObjectByName(name));
-    const chair = boxOf('Chair'); const desk = boxOf('Desk'); const keys = boxOf('Keyboard');
-    expect(chair.containsPoint(new Vector3(0, chair.max.y - 0.01, 0))).toBe(true);
-    expect(desk.max.y).toBeGreaterThan(chair.max.y + 0.1);
+    const seat = boxOf('Chair_Cushion'); const desk = boxOf('Desk'); const keys = boxOf('Keyboard');
+    expect(seat.containsPoint(new Vector3(0, seat.max.y - 0.005, 0))).toBe(true);
+    expect(seat.max.y).toBeGreaterThan(0.08);
+    expect(desk.max.y).toBeGreaterThan(seat.max.y + 0.1);
     expect(keys.min.y).toBeGreaterThanOrEqual(desk.max.y - 0.005);
     expect(keys.getCenter(new Vector3()).z).toBeGreaterThan(0.05);
   });

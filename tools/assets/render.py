@@ -75,6 +75,26 @@ def sample(track, t):
     return cell
 
 
+def dress_face(cid, eye_cell, mouth_cell):
+    """Swaps the exported face patch materials for atlas previews and applies
+    the page's purple correction; returns the eye and mouth materials."""
+    uv_space, eyes, mouth = FACE[cid]
+    eye_mat = face_material('eye_preview', os.path.join(ASSETS, eyes), uv_space)
+    mouth_mat = face_material('mouth_preview', os.path.join(ASSETS, mouth), uv_space)
+    for o in bpy.data.objects:
+        if o.name.startswith('Lumo_Eye_Expression'):
+            o.data.materials[0] = eye_mat
+        elif o.name == 'Lumo_Mouth_Expression':
+            o.data.materials[0] = mouth_mat
+    for m in bpy.data.materials:
+        if m.name in PURPLE:
+            bsdf = m.node_tree.nodes['Principled BSDF']
+            bsdf.inputs['Base Color'].default_value = soft_purple(bsdf.inputs['Base Color'].default_value)
+    set_cell(eye_mat, uv_space, eye_cell)
+    set_cell(mouth_mat, uv_space, mouth_cell)
+    return eye_mat, mouth_mat
+
+
 def setup_scene(engine):
     sc = bpy.context.scene
     sc.render.engine = engine
@@ -104,6 +124,7 @@ def setup_scene(engine):
     # ground disc
     bpy.ops.mesh.primitive_circle_add(vertices=64, radius=1.2, fill_type='NGON')
     g = bpy.context.active_object
+    g.name = 'ground'
     gm = bpy.data.materials.new('ground')
     gm.use_nodes = True
     gm.node_tree.nodes['Principled BSDF'].inputs['Base Color'].default_value = (0.80, 0.82, 0.85, 1)
@@ -132,20 +153,10 @@ def main(work_dir, out_dir, engine='BLENDER_EEVEE', only=None):
             continue
         bpy.ops.wm.open_mainfile(filepath=os.path.join(work_dir, cid + '.blend'))
         cam = setup_scene(engine)
-        uv_space, eyes, mouth = FACE[cid]
+        uv_space = FACE[cid][0]
         with open(os.path.join(ASSETS, 'characters', cid, 'Lumo_GameRig_Expressions.json'), encoding='utf-8') as f:
             expr = json.load(f)
-        eye_mat = face_material('eye_preview', os.path.join(ASSETS, eyes), uv_space)
-        mouth_mat = face_material('mouth_preview', os.path.join(ASSETS, mouth), uv_space)
-        for o in bpy.data.objects:
-            if o.name.startswith('Lumo_Eye_Expression'):
-                o.data.materials[0] = eye_mat
-            elif o.name == 'Lumo_Mouth_Expression':
-                o.data.materials[0] = mouth_mat
-        for m in bpy.data.materials:
-            if m.name in PURPLE:
-                bsdf = m.node_tree.nodes['Principled BSDF']
-                bsdf.inputs['Base Color'].default_value = soft_purple(bsdf.inputs['Base Color'].default_value)
+        eye_mat, mouth_mat = dress_face(cid, 0, 0)
         rig = bpy.data.objects['Lumo_Rig']
         sc = bpy.context.scene
         target = (0, 0, 0.36)

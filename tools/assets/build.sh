@@ -1,0 +1,40 @@
+#!/bin/sh
+# Regenerates every file under assets/ from the scripts in this folder.
+#   tools/assets/build.sh            build the assets
+#   tools/assets/build.sh --render   also write preview renders and a contact sheet to $LUMO_RENDERS
+# Needs Debian's blender (3.4), python3-numpy and imagemagick.
+set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+ASSETS=$(cd "$HERE/../.." && pwd)/assets
+WORK=${LUMO_WORK:-/tmp/lumo-build}
+RENDERS=${LUMO_RENDERS:-/tmp/lumo-renders}
+PY=/usr/bin/python3
+BLENDER="blender -b --factory-startup --python-exit-code 1"
+mkdir -p "$WORK" "$ASSETS"
+
+echo "faces, textures and expression files"
+$PY "$HERE/paint.py" "$ASSETS"
+$PY "$HERE/expressions.py" "$ASSETS"
+for id in lumo01 lumo02; do
+  echo "character $id"
+  $BLENDER -P "$HERE/build_character.py" -- "$id" "$ASSETS" "$WORK" >"$WORK/$id.log" 2>&1 || { tail -20 "$WORK/$id.log" >&2; exit 1; }
+done
+echo "props"
+$BLENDER -P "$HERE/build_props.py" -- "$ASSETS" "$WORK" >"$WORK/props.log" 2>&1 || { tail -20 "$WORK/props.log" >&2; exit 1; }
+echo "thumbnails"
+$BLENDER -P "$HERE/thumbnail.py" -- "$ASSETS" "$WORK" >"$WORK/thumbnails.log" 2>&1 || { tail -20 "$WORK/thumbnails.log" >&2; exit 1; }
+
+echo "shared copies of lumo01"
+mkdir -p "$ASSETS/expressions" "$ASSETS/models"
+for f in Lumo_GameRig_Expressions.json Lumo_Eyes_Atlas_v1.png Lumo_Mouth_Atlas_v1.png Lumo_Eye.png Lumo_Mouth.png; do
+  cp "$ASSETS/characters/lumo01/$f" "$ASSETS/expressions/$f"
+done
+cp "$ASSETS/characters/lumo01/Lumo_GameRig.glb" "$ASSETS/models/Lumo_GameRig.glb"
+
+if [ "${1:-}" = "--render" ]; then
+  echo "preview renders in $RENDERS"
+  rm -rf "$RENDERS" && mkdir -p "$RENDERS"
+  $BLENDER -P "$HERE/render.py" -- "$WORK" "$RENDERS" >"$WORK/render.log" 2>&1 || { tail -20 "$WORK/render.log" >&2; exit 1; }
+  "$HERE/contact_sheet.sh" "$RENDERS"
+fi
+echo done
