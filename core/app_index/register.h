@@ -1,0 +1,9 @@
+#pragma once
+// Registers the application-index commands:
+//   index_apps  -> the scanned listing (never fails; an empty array at worst)
+//   launch_app  {path} -> null at once; the launch runs on the host's pool
+#include "core/app/module_context.h"
+
+namespace lumo {
+void register_app_index(ModuleContext& ctx);
+}
