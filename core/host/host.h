@@ -133,6 +133,8 @@ class Host {
   // Broadcasts an event to every page, the sender included. Failures are ignored.
   // Any thread.
   virtual void emit(std::string_view event, const Json& payload) = 0;
+  // Delivers an event to the page of one window only. Any thread.
+  virtual void emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
 
   // UI thread.
   virtual Window* window(std::string_view label) = 0;

@@ -78,7 +78,12 @@ void FakeHost::spawn_blocking(std::function<void()> fn) { spawn(std::move(fn)); 
 
 void FakeHost::emit(std::string_view event, const Json& payload) {
   std::lock_guard lk(mu_);
-  events_.push_back({std::string(event), payload});
+  events_.push_back({std::string(event), payload, {}});
+}
+
+void FakeHost::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  std::lock_guard lk(mu_);
+  events_.push_back({std::string(event), payload, std::string(label)});
 }
 
 Window* FakeHost::window(std::string_view label) { return fake_window(label); }

@@ -66,6 +66,7 @@ class FakeAutostart : public AutostartService {
 struct RecordedEvent {
   std::string name;
   Json payload;
+  std::string target;  // empty: broadcast
 };
 
 class FakeHost : public Host {
@@ -79,6 +80,7 @@ class FakeHost : public Host {
   void spawn(std::function<void()> fn) override;
   void spawn_blocking(std::function<void()> fn) override;
   void emit(std::string_view event, const Json& payload) override;
+  void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
 
   Window* window(std::string_view label) override;
   Result<Window*> create_window(const WindowSpec& spec) override;

@@ -1,0 +1,36 @@
+#pragma once
+// Everything a page sends to the core arrives here, tagged with the sender's window
+// label: command calls (to the dispatcher), event broadcasts (to the host's bus) and
+// host operations, of which only the granted set is performed; any other operation is
+// refused. Every message is answered exactly once.
+//
+// Message forms (JSON objects):
+//   {"kind":"invoke","cmd":NAME,"args":{...}}
+//   {"kind":"emit","event":NAME,"payload":ANY,"target":LABEL?}
+//   {"kind":"op","op":"group.operation","args":{...}}
+// UI thread only.
+
+#include "core/app/dispatcher.h"
+
+namespace lumo {
+
+class PageBridge {
+ public:
+  PageBridge(Host& host, Dispatcher& dispatcher) : host_(host), dispatcher_(dispatcher) {}
+
+  void handle(const std::string& sender, const Json& message, Reply reply);
+
+ private:
+  Result<Json> host_operation(const std::string& sender, const std::string& op, const Json& args);
+
+  Host& host_;
+  Dispatcher& dispatcher_;
+};
+
+// True when `op` ("window.set_position", "autostart.enable", ...) is granted to pages.
+bool is_granted_operation(std::string_view op);
+
+// Addresses the link opener may hand to the system: http, https, mailto and tel only.
+bool is_openable_address(std::string_view url);
+
+}  // namespace lumo

@@ -1,0 +1,14 @@
+#pragma once
+// Scripts the host injects at document start in every page: the host object (the
+// host flag, the message transport and the event listeners the glue builds on) and
+// the link opener.
+
+#include <string>
+
+namespace lumo {
+
+// `automation` exposes the page's invoke/emit to test scenarios.
+std::string host_bridge_script(bool automation);
+std::string link_opener_script();
+
+}  // namespace lumo

@@ -1,0 +1,6 @@
+import { bootGate } from '../shared/glue.js';
+
+bootGate(async () => {
+  const { startMainPage } = await import('./main.js');
+  await startMainPage();
+});

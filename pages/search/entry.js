@@ -1,0 +1,6 @@
+import { bootGate } from '../shared/glue.js';
+
+bootGate(async () => {
+  const { startSearchPage } = await import('./search.js');
+  await startSearchPage();
+});
