@@ -1,0 +1,131 @@
+#include "core/companionship/store.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "core/app/config.h"
+#include "core/companionship/archive_json.h"
+#include "core/platform/folders.h"
+
+namespace lumo::companionship {
+
+Result<std::string> default_archive_folder() {
+  auto roaming = roaming_data_dir(config::kAppId);
+  if (!roaming) return roaming;
+  return *roaming + "/" + std::string(kArchiveFolderName);
+}
+
+Status refuse_pending_restore(const Archive& archive) {
+  if (archive.pendingUi) return Err{std::string(kPendingRestoreText)};
+  return Ok();
+}
+
+Store::Store(FileSystem& fs, Result<std::string> folder, EventSink events)
+    : fs_(fs), folder_(std::move(folder)), events_(std::move(events)) {}
+
+Store::Lock::Lock(Store* store, std::unique_lock<std::mutex> held)
+    : store_(store), held_(std::move(held)), exceptions_at_entry_(std::uncaught_exceptions()) {}
+
+Store::Lock::~Lock() {
+  // Unwinding through a hold means the holder failed half-way: nobody may trust
+  // what it left behind in this process.
+  if (held_.owns_lock() && std::uncaught_exceptions() > exceptions_at_entry_) store_->poison();
+}
+
+Result<Store::Lock> Store::lock() {
+  std::unique_lock held(mu_);
+  if (poisoned()) return Err{std::string(kPoisonedLockText)};
+  return Lock(this, std::move(held));
+}
+
+bool Store::poisoned() const {
+  std::lock_guard g(const_cast<std::mutex&>(poison_mu_));
+  return poisoned_;
+}
+
+void Store::poison() {
+  std::lock_guard g(poison_mu_);
+  poisoned_ = true;
+}
+
+Result<std::string> Store::path_of(std::string_view name) const {
+  if (!folder_) return Err{folder_.error()};
+  return *folder_ + "/" + std::string(name);
+}
+
+Result<Archive> Store::load(Lock& lock) {
+  lock.verified_main_.clear();
+  auto main = path_of(kMainFile);
+  if (!main) return std::move(main).take_error();
+  std::string backup = *path_of(kBackupFile);
+
+  if (!fs_.stat(*main) && !fs_.stat(backup)) return fresh_archive();
+
+  auto read = [&](const std::string& path, std::string* text) -> Result<Archive> {
+    auto bytes = fs_.read_file(path);
+    if (!bytes) return std::move(bytes).take_error();
+    auto parsed = parse_archive(*bytes);
+    if (parsed && text) *text = std::move(*bytes);
+    return parsed;
+  };
+
+  std::string main_text;
+  auto from_main = read(*main, &main_text);
+  if (from_main) {
+    lock.verified_main_ = std::move(main_text);
+    return from_main;
+  }
+  auto from_backup = read(backup, nullptr);
+  if (from_backup) {
+    std::fprintf(stderr, "[companionship] main copy unreadable (%s); using the backup copy\n",
+                 from_main.error().c_str());
+    return from_backup;
+  }
+  return Err{"陪伴存档损坏；正式文件：" + from_main.error() + "；备份文件：" + from_backup.error() + "。已禁止覆盖。"};
+}
+
+Status Store::save(Lock& lock, const Archive& archive) {
+  if (!folder_) return Err{folder_.error()};
+  const std::string& folder = *folder_;
+  const std::string main = *path_of(kMainFile);
+  const std::string tmp = *path_of(kTempFile);
+
+  if (auto s = fs_.create_dirs(folder); !s) return s;
+
+  std::string buffer = serialize_archive(archive);
+
+  if (auto s = fs_.write_file(tmp, buffer); !s) return s;
+  if (auto s = fs_.sync_file(tmp); !s) return s;
+
+  // Rotate the backup only from a main copy that parses, so a damaged main copy
+  // never replaces a good backup.
+  if (fs_.stat(main)) {
+    bool main_parses = false;
+    if (auto bytes = fs_.read_file(main)) {
+      main_parses = (!lock.verified_main_.empty() && *bytes == lock.verified_main_) || parse_archive(*bytes).ok();
+    }
+    if (main_parses) {
+      const std::string backup_tmp = *path_of(kBackupTempFile);
+      if (auto s = fs_.copy_file(main, backup_tmp); !s) return s;
+      if (auto s = fs_.rename(backup_tmp, *path_of(kBackupFile)); !s) return s;
+      if (auto s = fs_.sync_dir(folder); !s) return s;
+    }
+  }
+
+  if (auto s = fs_.rename(tmp, main); !s) return s;
+  // The rename is visible now; a failed folder flush only means it is not known to
+  // be durable, and the caller hears about it.
+  if (auto s = fs_.sync_dir(folder); !s) return s;
+  lock.verified_main_ = std::move(buffer);
+
+  if (events_) events_(kUpdatedEvent, nullptr);
+  return Ok();
+}
+
+Result<Archive> Store::read_snapshot() {
+  auto held = lock();
+  if (!held) return std::move(held).take_error();
+  return load(*held);
+}
+
+}  // namespace lumo::companionship

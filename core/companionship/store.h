@@ -1,0 +1,118 @@
+#pragma once
+// The archive store: keeps the Archive on disk so that no finished session, point
+// or pause is lost to a crash, a power loss mid-write or a damaged file.
+//
+// There is no in-memory copy: every operation loads the archive from disk and every
+// change is saved before it answers, all under the one store lock. Files in the
+// archive folder: "state.json" (main copy), "state.backup.json" (the previous good
+// main copy), "state.tmp.json" and "state.backup.tmp.json" (being written).
+//
+// Locking: one Store per process (see process_store() in register.h) and one mutex
+// in it, the store lock. A Lock is held from a change's load through its save; reads
+// hold it only while loading (read_snapshot). A holder that fails by an exception
+// leaves the lock poisoned: from then on lock() fails with kPoisonedLockText.
+// Store methods may be called from any thread.
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "core/companionship/archive.h"
+#include "core/platform/file_system.h"
+#include "core/util/result.h"
+
+namespace lumo::companionship {
+
+inline constexpr std::string_view kArchiveFolderName = "companionship-production";
+inline constexpr std::string_view kMainFile = "state.json";
+inline constexpr std::string_view kBackupFile = "state.backup.json";
+inline constexpr std::string_view kTempFile = "state.tmp.json";
+inline constexpr std::string_view kBackupTempFile = "state.backup.tmp.json";
+
+inline constexpr std::string_view kPoisonedLockText = "poisoned lock: another task failed inside";
+inline constexpr std::string_view kPendingRestoreText = "备份恢复尚未完成，请重新加载窗口以继续恢复";
+inline constexpr std::string_view kUpdatedEvent = "companionship-updated";
+
+// Receives the store's broadcasts (name, payload). Called on the saving thread.
+using EventSink = std::function<void(std::string_view event, const Json& payload)>;
+
+// <roaming data folder>/companionship-production.
+Result<std::string> default_archive_folder();
+
+// Fails with kPendingRestoreText when the archive awaits a restore acknowledgement.
+Status refuse_pending_restore(const Archive& archive);
+
+class Store {
+ public:
+  // `fs` must outlive the store. `folder` is the archive folder, or the error that
+  // kept it from being found (every load and save then fails with that text).
+  Store(FileSystem& fs, Result<std::string> folder, EventSink events = {});
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Proof of holding the store lock. Movable, not copyable; releases on destruction.
+  class Lock {
+   public:
+    Lock(Lock&&) noexcept = default;
+    Lock& operator=(Lock&&) noexcept = default;
+    ~Lock();
+
+   private:
+    friend class Store;
+    Lock(Store* store, std::unique_lock<std::mutex> held);
+    Store* store_;
+    std::unique_lock<std::mutex> held_;
+    int exceptions_at_entry_;
+    // Bytes of "state.json" that parsed during this hold: save() need not parse them again.
+    std::string verified_main_;
+  };
+
+  // Waits for the store lock; fails with kPoisonedLockText when it is poisoned.
+  Result<Lock> lock();
+  bool poisoned() const;
+
+  // The archive: a fresh one when neither copy exists (nothing is written), else the
+  // main copy, else the backup copy, else the damage message quoting both errors.
+  Result<Archive> load(Lock& lock);
+  // Writes `archive` as the new main copy (temporary write + sync, backup rotation
+  // from a main copy that parses, rename, folder sync), then broadcasts
+  // "companionship-updated". On failure the files on disk still hold a loadable
+  // archive equal to the one before the call, except when only the final folder
+  // flush fails: the new main copy is then in place but not known to be durable.
+  Status save(Lock& lock, const Archive& archive);
+  // lock + load + unlock.
+  Result<Archive> read_snapshot();
+
+  // Runs fn(Lock&) under the lock. An exception escaping fn poisons the lock and is
+  // answered as an error text. fn must return a Result<T> or Status.
+  template <class F>
+  auto with_lock(F&& fn) -> decltype(fn(std::declval<Lock&>())) {
+    auto held = lock();
+    if (!held) return std::move(held).take_error();
+    try {
+      return fn(*held);
+    } catch (const std::exception& e) {
+      poison();
+      return Err{std::string("[companionship] task failed: ") + e.what()};
+    } catch (...) {
+      poison();
+      return Err{"[companionship] task failed"};
+    }
+  }
+
+  // "<folder>/<name>", or the folder error.
+  Result<std::string> path_of(std::string_view name) const;
+
+ private:
+  void poison();
+
+  FileSystem& fs_;
+  Result<std::string> folder_;
+  EventSink events_;
+  std::mutex mu_;  // the store lock
+  std::mutex poison_mu_;
+  bool poisoned_ = false;  // guarded by poison_mu_
+};
+
+}  // namespace lumo::companionship
