@@ -164,6 +164,7 @@ TEST(AssetGenerator, PacksEveryFileOfEveryRootAndRoundTrips) {
        random_bytes(5000, 5)},
       {art / "characters/lumo02/Textures/Lumo_GameRig/Cat-Body.PNG",
        "/characters/lumo02/Textures/Lumo_GameRig/Cat-Body.PNG", "image/png", random_bytes(100, 6)},
+      {art / "models/Lumo_GameRig.glb", "/models/Lumo_GameRig.glb", "model/gltf-binary", random_bytes(200000, 4)},
       {art / "models/accessories/empty.glb", "/models/accessories/empty.glb", "model/gltf-binary", ""},
       {art / "models/.DS_Store", "", "", "junk"},
   };
@@ -181,15 +182,22 @@ TEST(AssetGenerator, PacksEveryFileOfEveryRootAndRoundTrips) {
   }
   ASSERT_EQ(records.size(), expected.size());
 
+  // Streams lie back to back; a file identical to an earlier one reuses its stream.
   std::uint64_t next_offset = 0;
+  std::map<std::string, std::uint64_t> offset_of_content;
   auto want = expected.begin();
   for (const Record& r : records) {
     SCOPED_TRACE(r.path);
     EXPECT_EQ(r.path, want->first) << "records must be sorted by path bytes";
     EXPECT_EQ(r.mime, want->second->mime);
-    EXPECT_EQ(r.offset, next_offset) << "streams are laid out back to back";
-    next_offset = r.offset + r.compressed_size;
-    ASSERT_LE(next_offset, blob.size());
+    const auto [seen, fresh] = offset_of_content.emplace(want->second->content, r.offset);
+    if (fresh) {
+      EXPECT_EQ(r.offset, next_offset);
+      next_offset = r.offset + r.compressed_size;
+    } else {
+      EXPECT_EQ(r.offset, seen->second) << "identical files share one stream";
+    }
+    ASSERT_LE(r.offset + r.compressed_size, blob.size());
     const AssetEntry entry{r.path, r.mime,
                            {reinterpret_cast<const std::uint8_t*>(blob.data()) + r.offset, r.compressed_size},
                            r.raw_size};

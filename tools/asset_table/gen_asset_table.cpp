@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/assets/asset_key.h"
@@ -45,7 +46,9 @@ struct Source {
   fs::path file;
   std::string mime;
   std::string raw;
-  std::string compressed;
+  std::string compressed;      // empty when same_as is set
+  const Source* same_as = nullptr;  // an earlier key with identical bytes
+  std::uint64_t offset = 0;    // of its stream within the blob
 };
 
 bool is_symbol(std::string_view s) {
@@ -143,17 +146,31 @@ Status compress(Source& s) {
   return Ok();
 }
 
-// Reading and compressing run on all cores: quality 11 over megabytes of meshes is
-// the slow step of a build.
-Status load_all(std::vector<Source*>& work) {
-  std::sort(work.begin(), work.end(), [](const Source* a, const Source* b) { return a->key < b->key; });
+// Files with identical bytes (the art keeps a copy of the first character's model
+// under /models/) share one stream. Compression runs on all cores, largest first:
+// quality 11 over megabytes of meshes is the slow step of a build.
+Status load_all(const std::vector<Source*>& sources) {
+  for (Source* s : sources) {
+    if (Status st = read_file(*s); !st) return st;
+  }
+  std::unordered_map<std::string_view, const Source*> first_with;
+  std::vector<Source*> work;
+  for (Source* s : sources) {
+    const auto [it, fresh] = first_with.emplace(s->raw, s);
+    if (fresh) {
+      work.push_back(s);
+    } else {
+      s->same_as = it->second;
+    }
+  }
+  std::stable_sort(work.begin(), work.end(),
+                   [](const Source* a, const Source* b) { return a->raw.size() > b->raw.size(); });
+
   std::vector<std::string> errors(work.size());
   std::atomic<std::size_t> next{0};
   auto run = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
-      Status st = read_file(*work[i]);
-      if (st) st = compress(*work[i]);
-      if (!st) errors[i] = st.error();
+      if (Status st = compress(*work[i]); !st) errors[i] = st.error();
     }
   };
   const std::size_t n = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -230,12 +247,11 @@ std::string render_index(const std::string& symbol, const std::vector<Source*>& 
   if (!sources.empty()) {
     o << "// {path, path size, mime, offset, compressed size, raw size}\n"
       << "constexpr IndexRecord kRecords[] = {\n";
-    std::uint64_t offset = 0;
     for (const Source* s : sources) {
+      const Source& stream = s->same_as ? *s->same_as : *s;
       const auto mime = std::lower_bound(mimes.begin(), mimes.end(), s->mime) - mimes.begin();
-      o << "    {" << cxx_literal(s->key) << ", " << s->key.size() << ", " << mime << ", " << offset
-        << ", " << s->compressed.size() << ", " << s->raw.size() << "},\n";
-      offset += s->compressed.size();
+      o << "    {" << cxx_literal(s->key) << ", " << s->key.size() << ", " << mime << ", " << stream.offset
+        << ", " << stream.compressed.size() << ", " << s->raw.size() << "},\n";
     }
     o << "};\n\n";
   }
@@ -275,7 +291,11 @@ Status run(const std::string& symbol, const fs::path& out_dir, const std::vector
   if (Status st = load_all(sources); !st) return st;
 
   std::string blob;
-  for (const Source* s : sources) blob += s->compressed;
+  for (Source* s : sources) {
+    if (s->same_as) continue;
+    s->offset = blob.size();
+    blob += s->compressed;
+  }
 
   std::error_code ec;
   fs::create_directories(out_dir, ec);
@@ -288,7 +308,7 @@ Status run(const std::string& symbol, const fs::path& out_dir, const std::vector
   std::uint64_t raw = 0;
   for (const Source* s : sources) raw += s->raw.size();
   std::cerr << "gen_asset_table: " << sources.size() << " files, " << raw << " bytes -> " << blob.size()
-            << " bytes\n";
+            << " bytes compressed\n";
   return Ok();
 }
 
