@@ -63,7 +63,9 @@ TEST(CommandTable, DecodesByKeyAndType) {
     }
     ASSERT_FALSE(r.ok()) << c.args;
     EXPECT_NE(r.error().find(c.error_fragment), std::string::npos) << r.error();
-    if (std::string(c.error_fragment) != "object") EXPECT_NE(r.error().find("companion_start"), std::string::npos) << r.error();
+    if (std::string(c.error_fragment) != "object") {
+      EXPECT_NE(r.error().find("companion_start"), std::string::npos) << r.error();
+    }
   }
 
   // Optional keys may be absent or null and arrive as null.
