@@ -15,7 +15,6 @@ namespace {
 using companionship::ActiveInterval;
 using companionship::Archive;
 
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kMaxTargetSeconds = 89700;
 constexpr std::uint64_t kMinTargetSeconds = 300;
 
@@ -29,17 +28,9 @@ bool known_activity(const std::string& id) {
 
 // ---- ui section ----
 
-// A page's date value: a whole, non-negative number of milliseconds it can hold.
-// Written by a page it is always an integer; a whole float (5.0) from an edited file
-// is the same number.
-bool page_instant(const Json& v) {
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= kMaxPageInstant;
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    return d >= 0 && d <= static_cast<double>(kMaxPageInstant) && d == static_cast<double>(static_cast<std::uint64_t>(d));
-  }
-  return false;
-}
+// A page's date value: a non-negative whole number of milliseconds it can hold. Read
+// as strictly as the archive's own instants (no fractions, no exponents, no text).
+bool page_instant(const Json& v) { return v.is_number_unsigned() && v.get<std::uint64_t>() <= kMaxPageInstant; }
 
 bool reminder_status(const Json& v) {
   if (!v.is_string()) return false;
