@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -118,14 +119,16 @@ int main(int argc, char** argv) {
     std::printf("asset table is empty (no dist/ or assets/ at build time): nothing to measure\n");
     return 0;
   }
+  // Identical files share one stream, so the blob is counted by distinct streams.
   std::size_t raw = 0, packed = 0;
+  std::set<const std::uint8_t*> streams;
   for (const AssetEntry& e : table) {
     raw += e.raw_size;
-    packed += e.compressed.size();
+    if (streams.insert(e.compressed.data()).second) packed += e.compressed.size();
   }
   const AssetEntry& big = *largest();
-  std::printf("table: %zu files, raw %zu bytes, compressed %zu bytes, compressed/raw %.3f\n", table.size(), raw,
-              packed, static_cast<double>(packed) / static_cast<double>(raw));
+  std::printf("table: %zu files (%zu streams), raw %zu bytes, compressed %zu bytes, compressed/raw %.3f\n",
+              table.size(), streams.size(), raw, packed, static_cast<double>(packed) / static_cast<double>(raw));
   std::printf("largest: %.*s (%s), raw %zu bytes, compressed %zu bytes, compressed/raw %.3f\n",
               static_cast<int>(big.path.size()), big.path.data(), std::string(big.mime).c_str(), big.raw_size,
               big.compressed.size(), static_cast<double>(big.compressed.size()) / static_cast<double>(big.raw_size));
