@@ -6,7 +6,7 @@
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 ASSETS=$(cd "$HERE/../.." && pwd)/assets
-WORK=${LUMO_WORK:-/tmp/lumo-build}
+WORK=${LUMO_WORK:-$HERE/.build}
 RENDERS=${LUMO_RENDERS:-/tmp/lumo-renders}
 PY=/usr/bin/python3
 BLENDER="blender -b --factory-startup --python-exit-code 1"

@@ -27,6 +27,8 @@ def main(char_id, assets_dir, work_dir):
 
     shape = cat.build_shape(d)
     verts, faces = cat.mesh_from_shape(d, shape)
+    rid, region_fns = surface.regions(char_id, d, shape, verts, faces)
+    verts = surface.snap_boundaries(verts, faces, rid, region_fns, shape, d['grid'])
     arm_obj, layout = cat.build_armature(d, 'Lumo_Rig')
     body = cat.make_mesh_object('Lumo_Body', verts, faces)
 
@@ -37,7 +39,7 @@ def main(char_id, assets_dir, work_dir):
                 cat.principled('MAT_Lumo_Tail_Purple', pal['accent'], 0.65)]
         for m in mats:
             body.data.materials.append(m)
-        idx = surface.lumo01_material_index(d, shape, verts, faces)
+        idx = surface.lumo01_material_index(rid)
         body.data.polygons.foreach_set('material_index', idx.astype(np.int32))
         max_inf = 8
     else:
@@ -45,7 +47,7 @@ def main(char_id, assets_dir, work_dir):
         img = bpy.data.images.load(tex_path)
         img.name = 'Cat-Body_c9556037__slot00__BaseColor'
         body.data.materials.append(cat.principled('MAT_Cat_Body', (1, 1, 1, 1), 0.75, image=img))
-        uv = surface.lumo02_uvs(d, shape, verts, faces)
+        uv = surface.lumo02_uvs(d, rid, verts, faces)
         uvl = body.data.uv_layers.new(name='UVMap')
         uvl.data.foreach_set('uv', uv.reshape(-1).astype(np.float32))
         max_inf = 4

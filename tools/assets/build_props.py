@@ -338,7 +338,7 @@ def build_work_scene(out, work_dir):
     for o in (face, neck, foot):
         o.parent = mon
     mon.location = (mx, my, desk_top + 0.16)
-    mon.rotation_euler = (0, 0, math.radians(-28))
+    mon.rotation_euler = (0, 0, math.radians(28))
     objs += [mon, face, neck, foot]
     export(os.path.join(out, 'SP_Lumo02_Work.glb'), objs)
 

@@ -12,8 +12,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, 'lib'))
 
 import bpy  # noqa: E402
+import numpy  # noqa: E402
 from mathutils import Vector  # noqa: E402
 
+# Blender 3.4's glTF importer still uses numpy.bool (removed in numpy 1.24)
+if not hasattr(numpy, 'bool'):
+    numpy.bool = bool
 ASSETS = os.path.join(os.path.dirname(os.path.dirname(HERE)), 'assets')
 FACE = {
     'lumo01': ('cell', 'characters/lumo01/Lumo_Eyes_Atlas_v1.png', 'characters/lumo01/Lumo_Mouth_Atlas_v1.png'),
@@ -98,14 +102,14 @@ def dress_face(cid, eye_cell, mouth_cell):
 def setup_scene(engine):
     sc = bpy.context.scene
     sc.render.engine = engine
-    sc.render.resolution_x = 512
-    sc.render.resolution_y = 512
+    sc.render.resolution_x = 320
+    sc.render.resolution_y = 320
     sc.render.film_transparent = False
     if engine == 'CYCLES':
         sc.cycles.samples = 24
         sc.cycles.use_denoising = False
     else:
-        sc.eevee.taa_render_samples = 16
+        sc.eevee.taa_render_samples = 8
         sc.eevee.use_gtao = True
         sc.eevee.gtao_distance = 0.2
     sc.view_settings.view_transform = 'Standard'
@@ -168,12 +172,14 @@ def main(work_dir, out_dir, engine='BLENDER_EEVEE', only=None):
             aim(cam, yaw, target, 2.3)
             sc.render.filepath = os.path.join(out_dir, '%s_turn_%s.png' % (cid, label))
             bpy.ops.render.render(write_still=True)
-        # key poses of every clip
+        # key poses of every clip (lumo02 works at its desk scene)
         for clip_name, clip in expr['clips'].items():
+            if cid == 'lumo02' and clip_name == 'Baked_Lumo_Work':
+                bpy.ops.import_scene.gltf(filepath=os.path.join(ASSETS, 'models', 'accessories', 'SP_Lumo02_Work.glb'))
             action = bpy.data.actions[clip_name]
             rig.animation_data.action = action
             last = round(clip['duration'] * 24)
-            frames = sorted(set([0, last // 4, last // 2, (3 * last) // 4] + KEYS.get(clip_name, [])))
+            frames = KEYS.get(clip_name, [0, last // 3, (2 * last) // 3])
             for fr in frames:
                 if fr > last:
                     continue
@@ -187,8 +193,8 @@ def main(work_dir, out_dir, engine='BLENDER_EEVEE', only=None):
                 bpy.ops.render.render(write_still=True)
 
 
-KEYS = {'Baked_Lumo_Jump': [5, 14, 22, 60], 'Baked_LuMo_Jump': [5, 14, 24, 58],
-        'Baked_Lumo_Work': [0, 6]}
+KEYS = {'Baked_Lumo_Jump': [0, 5, 14, 22, 60, 120], 'Baked_LuMo_Jump': [0, 5, 14, 24, 58, 95],
+        'Baked_Lumo_Work': [0, 6, 12]}
 
 if __name__ == '__main__':
     args = sys.argv[sys.argv.index('--') + 1:]

@@ -150,20 +150,19 @@ def l2_sleep(f):
     N = 48
     s = math.sin(TAU * f / N)
     p = Pose()
-    # lying on the left side, curled around itself
-    p.rot('root', y=88)
-    p.loc('root', x=-0.30, z=0.095 + 0.002 * s)
-    p.rot('DEF-spine', x=14)
-    p.rot('DEF-spine.001', x=22 + 1.5 * s)
-    p.rot('DEF-spine.002', x=16)
-    p.rot('DEF-head', x=28 - 2 * s, z=-8)
-    p.sym('DEF-upper_arm', x=-70, y=-10)
-    p.sym('DEF-forearm', x=-40)
-    p.sym('DEF-thigh', x=-75)
-    p.sym('DEF-shin', x=85)
-    p.sym('DEF-ear', x=12)
-    for i, b in enumerate(TAILS):
-        p.rot(b, x=-25 if i == 0 else 0, z=38 + (4 * s if i == 4 else 0))
+    # lying on its front like a loaf, chin on its paws, tail wrapped round the side
+    p.rot('root', x=80)
+    p.loc('root', y=0.22, z=0.065 + 0.002 * s)
+    p.rot('DEF-spine.001', x=-6 + 1.2 * s)
+    p.rot('DEF-spine.002', x=-8)
+    p.rot('DEF-head', x=-58 - 2 * s, y=10, z=4)
+    p.sym('DEF-upper_arm', x=-150, y=8)
+    p.sym('DEF-forearm', x=10)
+    p.sym('DEF-thigh', x=10)
+    p.sym('DEF-ear', x=14, y=6)
+    p.rot('DEF-tail.01', x=-95)
+    for i, b in enumerate(TAILS[1:]):
+        p.rot(b, x=-6, z=32 + (5 * s if i == 3 else 0))
     breathe(p, s, 0.035)
     return p
 
