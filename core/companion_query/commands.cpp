@@ -1,0 +1,51 @@
+#include "core/companion_query/commands.h"
+
+#include "core/companion_query/companion_query.h"
+
+namespace lumo::companion_query {
+namespace {
+
+std::optional<std::string> optional_text(const Json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+void add_commands(CommandRegistry& commands, companionship::Store& store, Clock& clock) {
+  companionship::Store* s = &store;
+  Clock* c = &clock;
+
+  commands.add("companion_overview", [s, c](const Json&) -> Result<Json> {
+    auto archive = s->read_snapshot();
+    if (!archive) return std::move(archive).take_error();
+    return overview(*archive, c->now_ms());
+  });
+
+  commands.add("companion_days", [s](const Json& args) -> Result<Json> {
+    auto filter = read_filter(args);
+    if (!filter) return std::move(filter).take_error();
+    auto archive = s->read_snapshot();
+    if (!archive) return std::move(archive).take_error();
+    return days(*archive, *filter, optional_text(args, "cursor"));
+  });
+
+  commands.add("companion_sessions", [s](const Json& args) -> Result<Json> {
+    auto day = parse_date(optional_text(args, "day").value_or(""));
+    if (!day) return Err{std::string(kDateFormatText)};
+    auto filter = read_filter(args);
+    if (!filter) return std::move(filter).take_error();
+    auto archive = s->read_snapshot();
+    if (!archive) return std::move(archive).take_error();
+    return sessions(*archive, *day, *filter, optional_text(args, "cursor"));
+  });
+
+  commands.add("companion_detail", [s](const Json& args) -> Result<Json> {
+    auto archive = s->read_snapshot();
+    if (!archive) return std::move(archive).take_error();
+    return detail(*archive, optional_text(args, "sessionId").value_or(""));
+  });
+}
+
+}  // namespace lumo::companion_query

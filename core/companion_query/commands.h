@@ -1,0 +1,17 @@
+#pragma once
+// The bodies of companion_overview, companion_days, companion_sessions and
+// companion_detail. Each validates its arguments, reads a snapshot of the archive
+// (the store lock is held only while loading) and computes its answer after the lock
+// is released; load errors pass through unchanged.
+//
+// `store` and `clock` must outlive the registry. Bodies may run on any thread.
+
+#include "core/app/command_registry.h"
+#include "core/companionship/store.h"
+#include "core/platform/clock.h"
+
+namespace lumo::companion_query {
+
+void add_commands(CommandRegistry& commands, companionship::Store& store, Clock& clock);
+
+}  // namespace lumo::companion_query
