@@ -57,31 +57,41 @@ Result<Archive> Store::load(Lock& lock) {
   lock.verified_main_.clear();
   auto main = path_of(kMainFile);
   if (!main) return std::move(main).take_error();
-  std::string backup = *path_of(kBackupFile);
+  const std::string backup = *path_of(kBackupFile);
 
-  if (!fs_.stat(*main) && !fs_.stat(backup)) return fresh_archive();
+  // Only a file the system reports as absent counts as missing: a disk that fails
+  // to answer must never make a fresh archive replace the real one.
+  auto main_exists = fs_.exists(*main);
+  if (!main_exists) return std::move(main_exists).take_error();
+  if (!*main_exists) {
+    auto backup_exists = fs_.exists(backup);
+    if (!backup_exists) return std::move(backup_exists).take_error();
+    if (!*backup_exists) return fresh_archive();
+  }
 
-  auto read = [&](const std::string& path, std::string* text) -> Result<Archive> {
-    auto bytes = fs_.read_file(path);
+  std::string main_error;
+  if (*main_exists) {
+    auto bytes = fs_.read_file(*main);
+    // A main copy that exists but cannot be read right now is not damaged: serving
+    // the older backup would let the next save drop the latest committed change.
     if (!bytes) return std::move(bytes).take_error();
     auto parsed = parse_archive(*bytes);
-    if (parsed && text) *text = std::move(*bytes);
-    return parsed;
-  };
-
-  std::string main_text;
-  auto from_main = read(*main, &main_text);
-  if (from_main) {
-    lock.verified_main_ = std::move(main_text);
-    return from_main;
+    if (parsed) {
+      lock.verified_main_ = std::move(*bytes);
+      return parsed;
+    }
+    main_error = parsed.error();
+  } else {
+    main_error = "No such file or directory (os error 2)";
   }
-  auto from_backup = read(backup, nullptr);
+
+  auto backup_bytes = fs_.read_file(backup);
+  Result<Archive> from_backup = backup_bytes ? parse_archive(*backup_bytes) : Result<Archive>(Err{backup_bytes.error()});
   if (from_backup) {
-    std::fprintf(stderr, "[companionship] main copy unreadable (%s); using the backup copy\n",
-                 from_main.error().c_str());
+    std::fprintf(stderr, "[companionship] main copy unusable (%s); using the backup copy\n", main_error.c_str());
     return from_backup;
   }
-  return Err{"陪伴存档损坏；正式文件：" + from_main.error() + "；备份文件：" + from_backup.error() + "。已禁止覆盖。"};
+  return Err{"陪伴存档损坏；正式文件：" + main_error + "；备份文件：" + from_backup.error() + "。已禁止覆盖。"};
 }
 
 Status Store::save(Lock& lock, const Archive& archive) {
@@ -99,11 +109,13 @@ Status Store::save(Lock& lock, const Archive& archive) {
 
   // Rotate the backup only from a main copy that parses, so a damaged main copy
   // never replaces a good backup.
-  if (fs_.stat(main)) {
-    bool main_parses = false;
-    if (auto bytes = fs_.read_file(main)) {
-      main_parses = (!lock.verified_main_.empty() && *bytes == lock.verified_main_) || parse_archive(*bytes).ok();
-    }
+  auto main_exists = fs_.exists(main);
+  if (!main_exists) return std::move(main_exists).take_error();
+  if (*main_exists) {
+    auto bytes = fs_.read_file(main);
+    if (!bytes) return std::move(bytes).take_error();
+    const bool main_parses =
+        (!lock.verified_main_.empty() && *bytes == lock.verified_main_) || parse_archive(*bytes).ok();
     if (main_parses) {
       const std::string backup_tmp = *path_of(kBackupTempFile);
       if (auto s = fs_.copy_file(main, backup_tmp); !s) return s;

@@ -34,6 +34,11 @@ void FaultFileSystem::arm_power_loss(int n) {
   power_off_at_ = n;
 }
 
+void FaultFileSystem::disarm() {
+  std::lock_guard lock(mu_);
+  fail_at_ = 0;
+}
+
 void FaultFileSystem::restore_power() {
   std::lock_guard lock(mu_);
   names_.clear();
@@ -146,6 +151,12 @@ Result<FileInfo> FaultFileSystem::stat(const std::string& path) {
   auto it = names_.find(path);
   if (it == names_.end()) return not_found();
   return FileInfo{it->second->data.size(), false};
+}
+
+Result<bool> FaultFileSystem::exists(const std::string& path) {
+  std::lock_guard lock(mu_);
+  if (!step("exists", path)) return Err{kInjectedError};
+  return dirs_.count(path) > 0 || names_.count(path) > 0;
 }
 
 Status FaultFileSystem::copy_file(const std::string& from, const std::string& to) {

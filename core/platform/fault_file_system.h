@@ -40,6 +40,8 @@ class FaultFileSystem final : public FileSystem {
   // Drops everything not yet durable (see the model above) and powers back on.
   void restore_power();
   bool powered_off() const;
+  // Removes an armed failure (not a power loss).
+  void disarm();
   // Steps since the last arm_*() or clear_log(), and their names.
   int steps() const;
   std::vector<std::string> log() const;
@@ -55,6 +57,7 @@ class FaultFileSystem final : public FileSystem {
   Status sync_file(const std::string& path) override;
   Result<std::string> read_file(const std::string& path) override;
   Result<FileInfo> stat(const std::string& path) override;
+  Result<bool> exists(const std::string& path) override;
   Status copy_file(const std::string& from, const std::string& to) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status sync_dir(const std::string& path) override;

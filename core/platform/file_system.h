@@ -42,6 +42,10 @@ class FileSystem {
   virtual Result<std::string> read_file(const std::string& path) = 0;
   // Metadata of `path`; an error when it does not exist or cannot be examined.
   virtual Result<FileInfo> stat(const std::string& path) = 0;
+  // Whether `path` exists: false only when the system says there is no such entry;
+  // an error when that cannot be told (permissions, I/O), so a caller never takes a
+  // failing disk for a missing file.
+  virtual Result<bool> exists(const std::string& path) = 0;
   // Copies `from` onto `to` (created or truncated), then flushes `to`.
   virtual Status copy_file(const std::string& from, const std::string& to) = 0;
   // Atomically moves `from` onto `to`, replacing `to` if it exists.

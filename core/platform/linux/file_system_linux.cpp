@@ -119,6 +119,13 @@ class LinuxFileSystem final : public FileSystem {
     return FileInfo{static_cast<std::uint64_t>(st.st_size), S_ISDIR(st.st_mode)};
   }
 
+  Result<bool> exists(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return os_error(errno);
+  }
+
   Status copy_file(const std::string& from, const std::string& to) override {
     auto data = read_file(from);
     if (!data) return std::move(data).take_error();

@@ -10,7 +10,17 @@
 namespace lumo {
 
 void register_backup(ModuleContext& ctx) {
-  auto service = std::make_shared<backup::BackupService>(companionship::process_store(), os_file_system(), system_clock());
+  register_backup(ctx, process_companionship_store(ctx.host), system_clock());
+}
+
+void register_backup(ModuleContext& ctx, std::shared_ptr<companionship::Store> store, Clock& clock) {
+  // The service borrows the store; the command bodies keep both alive.
+  struct Owned {
+    std::shared_ptr<companionship::Store> store;
+    backup::BackupService service;
+  };
+  auto owned = std::make_shared<Owned>(Owned{store, backup::BackupService(*store, os_file_system(), clock)});
+  std::shared_ptr<backup::BackupService> service(owned, &owned->service);
   ctx.commands.add("backup_export", [service](const Json& args) -> Result<Json> {
     auto text = service->export_bundle(args["ui"]);
     if (!text) return std::move(text).take_error();

@@ -6,8 +6,15 @@
 //   backup_pending -> {id, data} or null
 //   backup_ack {id} -> null
 // See backup_service.h for what each does. The commands run on the host's pool.
+#include <memory>
+
 #include "core/app/module_context.h"
+#include "core/companionship/store.h"
+#include "core/platform/clock.h"
 
 namespace lumo {
+// Over the process's one archive store (process_companionship_store) and the system clock.
 void register_backup(ModuleContext& ctx);
+// The same over a given store and clock (tests). The clock must outlive ctx's use.
+void register_backup(ModuleContext& ctx, std::shared_ptr<companionship::Store> store, Clock& clock);
 }
