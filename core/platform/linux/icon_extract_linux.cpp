@@ -1,0 +1,144 @@
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/platform/icon_extract.h"
+
+namespace lumo {
+
+std::optional<RgbaImage> to_straight_rgba(const std::uint8_t* pixels, int width, int height, int stride,
+                                          PixelLayout layout) {
+  if (width < 1 || width > 256 || height < 1 || height > 256) return std::nullopt;
+  RgbaImage out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(size_t(width) * size_t(height) * 4);
+  const int in_px = layout == PixelLayout::kRgb ? 3 : 4;
+  bool any_alpha = false;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = pixels + size_t(y) * size_t(stride);
+    std::uint8_t* dst = out.rgba.data() + size_t(y) * size_t(width) * 4;
+    for (int x = 0; x < width; ++x, row += in_px, dst += 4) {
+      if (layout == PixelLayout::kBgraPremultiplied) {
+        dst[0] = row[2], dst[1] = row[1], dst[2] = row[0], dst[3] = row[3];
+      } else {
+        dst[0] = row[0], dst[1] = row[1], dst[2] = row[2], dst[3] = in_px == 4 ? row[3] : 0;
+      }
+      any_alpha = any_alpha || dst[3] != 0;
+    }
+  }
+  if (layout == PixelLayout::kRgbaStraight) return out;
+  // No alpha channel, or one that is zero everywhere, means "no alpha information":
+  // the bitmap is opaque, not invisible.
+  if (!any_alpha) {
+    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+    return out;
+  }
+  for (size_t i = 0; i < out.rgba.size(); i += 4) {
+    unsigned a = out.rgba[i + 3];
+    if (a == 0) continue;
+    for (size_t c = 0; c < 3; ++c) out.rgba[i + c] = std::uint8_t(std::min(255u, out.rgba[i + c] * 255u / a));
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<std::string> split_dirs(const char* v) {
+  std::vector<std::string> out;
+  std::string s = v ? v : "";
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find(':', start);
+    if (end == std::string::npos) end = s.size();
+    std::string item = s.substr(start, end - start);
+    if (!item.empty() && item[0] == '/') out.push_back(item);
+    start = end + 1;
+  }
+  return out;
+}
+
+// The folders GTK itself would search, read from the environment now rather than from
+// GLib's per-process cache, so a changed XDG_DATA_DIRS is honoured.
+std::vector<std::string> icon_search_path() {
+  std::vector<std::string> out;
+  const char* home = std::getenv("HOME");
+  auto data_home = split_dirs(std::getenv("XDG_DATA_HOME"));
+  if (data_home.empty() && home && home[0] == '/') data_home.push_back(std::string(home) + "/.local/share");
+  auto data_dirs = split_dirs(std::getenv("XDG_DATA_DIRS"));
+  if (data_dirs.empty()) data_dirs = {"/usr/local/share", "/usr/share"};
+  for (const auto& d : data_home) out.push_back(d + "/icons");
+  if (home && home[0] == '/') out.push_back(std::string(home) + "/.icons");
+  for (const auto& d : data_dirs) out.push_back(d + "/icons");
+  for (const auto& d : data_dirs) out.push_back(d + "/pixmaps");
+  return out;
+}
+
+std::optional<std::string> encode_pixbuf(GdkPixbuf* pb) {
+  if (!pb) return std::nullopt;
+  if (gdk_pixbuf_get_colorspace(pb) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pb) != 8)
+    return std::nullopt;
+  const bool alpha = gdk_pixbuf_get_has_alpha(pb);
+  if (gdk_pixbuf_get_n_channels(pb) != (alpha ? 4 : 3)) return std::nullopt;
+  // gdk-pixbuf hands out straight alpha; only the alpha-less rule can apply.
+  auto image = to_straight_rgba(gdk_pixbuf_read_pixels(pb), gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb),
+                                gdk_pixbuf_get_rowstride(pb), alpha ? PixelLayout::kRgbaStraight : PixelLayout::kRgb);
+  if (!image) return std::nullopt;
+  auto png = encode_png(*image);
+  if (!png) return std::nullopt;
+  return std::move(*png);
+}
+
+}  // namespace
+
+struct IconExtractor::Impl {
+  GtkIconTheme* theme = nullptr;
+  ~Impl() {
+    if (theme) g_object_unref(theme);
+  }
+  GtkIconTheme* get_theme() {
+    if (!theme) {
+      theme = gtk_icon_theme_new();
+      auto dirs = icon_search_path();
+      std::vector<const char*> ptrs;
+      for (const auto& d : dirs) ptrs.push_back(d.c_str());
+      gtk_icon_theme_set_search_path(theme, ptrs.data(), gint(ptrs.size()));
+    }
+    return theme;
+  }
+};
+
+IconExtractor::IconExtractor() : impl_(std::make_unique<Impl>()) {}
+IconExtractor::~IconExtractor() = default;
+
+std::optional<std::string> IconExtractor::png_for_icon(const std::string& icon) {
+  if (icon.empty()) return std::nullopt;
+  GError* err = nullptr;
+  GdkPixbuf* pb = nullptr;
+  if (icon[0] == '/') {
+    pb = gdk_pixbuf_new_from_file_at_scale(icon.c_str(), kIconSize, kIconSize, TRUE, &err);
+  } else {
+    std::string name = icon;
+    for (const char* ext : {".png", ".svg", ".xpm"}) {
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ext) == 0) {
+        name.resize(name.size() - 4);
+        break;
+      }
+    }
+    GtkIconInfo* info =
+        gtk_icon_theme_lookup_icon(impl_->get_theme(), name.c_str(), kIconSize, GTK_ICON_LOOKUP_FORCE_SIZE);
+    if (info) {
+      pb = gtk_icon_info_load_icon(info, &err);
+      g_object_unref(info);
+    }
+  }
+  if (err) g_error_free(err);
+  auto png = encode_pixbuf(pb);
+  if (pb) g_object_unref(pb);
+  return png;
+}
+
+}  // namespace lumo

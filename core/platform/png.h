@@ -1,0 +1,22 @@
+#pragma once
+// PNG encoding and decoding of 8-bit RGBA images (libpng). Any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/util/result.h"
+
+namespace lumo {
+
+struct RgbaImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, straight alpha, rows top-down
+};
+
+// The PNG file bytes of `image` (8-bit RGBA). Fails on an empty or inconsistent image.
+Result<std::string> encode_png(const RgbaImage& image);
+// Decodes any valid PNG into RGBA; an error for anything else.
+Result<RgbaImage> decode_png(std::string_view bytes);
+
+}  // namespace lumo
