@@ -344,10 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BackupExport, RefusesBadSettingsAndOversizedFiles) {
   Profile p;
   EXPECT_EQ(p.error("backup_export", {{"ui", {{"favorites", {{{"name", "n"}}}}}}}), "常用项目格式错误");
-  // 100,000 favourites of 400 bytes: over 32 MiB once written.
+  // 100 favourites of 350,000 bytes: over 32 MiB once written.
   Json ui = {{"favorites", Json::array()}};
-  const std::string path(400, 'p');
-  for (int i = 0; i < 100000; ++i) ui["favorites"].push_back({{"name", "n"}, {"path", path}});
+  const std::string path(350000, 'p');
+  for (int i = 0; i < 100; ++i) ui["favorites"].push_back({{"name", "n"}, {"path", path}});
   BackupService service(*p.store, os_file_system(), p.clock);
   auto text = service.export_bundle(ui);
   ASSERT_FALSE(text);
