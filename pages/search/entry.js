@@ -1,3 +1,4 @@
+import '../shared/restore_recovery.js';
 import { bootGate } from '../shared/glue.js';
 
 bootGate(async () => {
