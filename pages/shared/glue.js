@@ -125,5 +125,5 @@ export async function bootGate(start) {
 
 // Test scenarios reach the pages' own invoke/emit through the automation channel.
 if (host?.automation) {
-  globalThis.lumo = Object.freeze({ invoke, emit, emitTo, listen, once, hostOp });
+  globalThis.lumo = Object.freeze({ invoke, emit, emitTo, listen, once, hostOp, bootGate });
 }

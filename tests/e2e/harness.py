@@ -1,0 +1,227 @@
+"""Drives the real Lumo binary on a real X server.
+
+A Desktop is an Xvfb display with openbox. An App is one `lumo` process with its
+own HOME and XDG folders, reached through the automation socket (see README.md).
+"""
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+LUMO_BIN = Path(os.environ.get("LUMO_BIN", ROOT / "build" / "lumo"))
+ARTIFACTS = Path(os.environ.get("LUMO_E2E_ARTIFACTS", ROOT / "build" / "e2e-artifacts"))
+
+
+class AutomationError(Exception):
+    pass
+
+
+def _free_display():
+    for n in range(90, 200):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+    raise RuntimeError("no free X display number")
+
+
+class Desktop:
+    """Xvfb + openbox (+ optionally a compositor) for the duration of a test session."""
+
+    def __init__(self, width=1920, height=1080, compositor=False):
+        self.number = _free_display()
+        self.display = f":{self.number}"
+        self.procs = []
+        self.procs.append(subprocess.Popen(
+            ["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "+extension", "SHAPE"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        deadline = time.time() + 10
+        while not os.path.exists(f"/tmp/.X11-unix/X{self.number}"):
+            if time.time() > deadline:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.05)
+        env = dict(os.environ, DISPLAY=self.display)
+        self.procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if compositor and shutil.which("xcompmgr"):
+            self.procs.append(subprocess.Popen(["xcompmgr"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(0.5)
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.display)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env(), check=True,
+                              capture_output=True, text=True).stdout
+
+    def close(self):
+        for p in reversed(self.procs):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+class Profile:
+    """A user's HOME with its XDG folders; survives app restarts."""
+
+    def __init__(self, root=None):
+        self.root = Path(root or tempfile.mkdtemp(prefix="lumo-profile-"))
+        self.home = self.root / "home"
+        for d in ("data", "cache", "config", "runtime"):
+            (self.home / d).mkdir(parents=True, exist_ok=True)
+        os.chmod(self.home / "runtime", 0o700)
+
+    def env(self):
+        return {
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(self.home / "data"),
+            "XDG_CACHE_HOME": str(self.home / "cache"),
+            "XDG_CONFIG_HOME": str(self.home / "config"),
+            "XDG_RUNTIME_DIR": str(self.home / "runtime"),
+        }
+
+    @property
+    def archive_dir(self):
+        return self.home / "data" / "app.lumo.desktop" / "companionship-production"
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class App:
+    def __init__(self, desktop, profile, extra_env=None, name="lumo"):
+        self.desktop = desktop
+        self.profile = profile
+        self.socket_path = str(profile.root / f"{name}-{os.getpid()}-{time.monotonic_ns()}.sock")
+        self.log_path = profile.root / f"{name}.log"
+        env = desktop.env()
+        env.update(profile.env())
+        env["LUMO_AUTOMATION_SOCKET"] = self.socket_path
+        env["NO_AT_BRIDGE"] = "1"
+        env.update(extra_env or {})
+        self._log = open(self.log_path, "ab")
+        self.proc = subprocess.Popen([str(LUMO_BIN)], env=env, stdout=self._log, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
+        self._sock = None
+        self._file = None
+        self._next = 0
+
+    # --- connection -------------------------------------------------------
+    def connect(self, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise AutomationError(f"lumo exited with {self.proc.returncode}:\n{self.log()}")
+            try:
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                s.connect(self.socket_path)
+                self._sock, self._file = s, s.makefile("rw", encoding="utf-8")
+                return self
+            except OSError:
+                time.sleep(0.1)
+        raise AutomationError(f"no automation socket after {timeout}s:\n{self.log()}")
+
+    def request(self, op, timeout=30, **fields):
+        if self._file is None:
+            self.connect()
+        self._next += 1
+        msg = dict(fields, op=op, id=self._next)
+        self._sock.settimeout(timeout)
+        self._file.write(json.dumps(msg) + "\n")
+        self._file.flush()
+        line = self._file.readline()
+        if not line:
+            raise AutomationError(f"automation channel closed during {op}:\n{self.log()}")
+        answer = json.loads(line)
+        if not answer.get("ok"):
+            raise AutomationError(answer.get("error"))
+        return answer.get("value")
+
+    # --- helpers ------------------------------------------------------------
+    def eval(self, window, js, timeout=30):
+        """Runs `js` as the body of an async function in the window's page."""
+        return self.request("eval", window=window, js=js, timeout=timeout)
+
+    def wait_until(self, window, js, timeout=30, interval=0.1):
+        """Polls `js` (an async function body) until it returns something truthy."""
+        deadline = time.time() + timeout
+        last = None
+        while time.time() < deadline:
+            try:
+                last = self.eval(window, js)
+                if last:
+                    return last
+            except AutomationError as e:
+                last = e
+            time.sleep(interval)
+        raise AssertionError(f"timed out waiting for {js!r} in {window}; last: {last!r}\n{self.log()[-3000:]}")
+
+    def wait_started(self, window="main", timeout=60):
+        return self.wait_until(window, "return document.body && document.body.dataset.lumoStarted || null", timeout)
+
+    def invoke(self, window, command, args=None):
+        """Calls a command from the page; returns {"ok": value} or {"error": text}."""
+        js = ("try { return { ok: await lumo.invoke(%s, %s) }; } catch (e) { return { error: String(e) }; }"
+              % (json.dumps(command), json.dumps(args or {})))
+        return self.eval(window, js)
+
+    def window(self, label):
+        return self.request("window", window=label)
+
+    def windows(self):
+        return self.request("windows")
+
+    def tray(self):
+        return self.request("tray")
+
+    def activate_tray(self, item):
+        return self.request("tray-activate", item=item)
+
+    def snapshot(self, window, name):
+        ARTIFACTS.mkdir(parents=True, exist_ok=True)
+        path = ARTIFACTS / f"{name}.png"
+        info = self.request("snapshot", window=window, path=str(path))
+        print(f"[e2e] snapshot {window}: {path}")
+        return info
+
+    def close_window(self, label):
+        return self.request("close", window=label)
+
+    def log(self):
+        self._log.flush()
+        try:
+            return self.log_path.read_text(errors="replace")
+        except OSError:
+            return ""
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"lumo did not exit within {timeout}s:\n{self.log()[-3000:]}")
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def kill(self, sig=signal.SIGKILL):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                pass
+            self.proc.wait(30)
+        self.disconnect()
+
+    def disconnect(self):
+        if self._sock:
+            self._sock.close()
+        self._sock = self._file = None
+
+    def stop(self):
+        self.kill(signal.SIGKILL)
+        self._log.close()
