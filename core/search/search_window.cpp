@@ -1,0 +1,212 @@
+#include "core/search/search_window.h"
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
+#include <type_traits>
+
+#include "core/search/window_geometry.h"
+
+namespace lumo::search {
+namespace {
+
+// Runs fn on the UI thread and waits for its result. Never call it on the UI thread.
+template <class F>
+auto on_ui(Host& host, F&& fn) -> std::invoke_result_t<F&> {
+  using R = std::invoke_result_t<F&>;
+  std::promise<R> done;
+  auto result = done.get_future();
+  host.dispatch([&] {
+    if constexpr (std::is_void_v<R>) {
+      fn();
+      done.set_value();
+    } else {
+      done.set_value(fn());
+    }
+  });
+  return result.get();
+}
+
+WindowSpec search_spec(double height) {
+  WindowSpec s;
+  s.label = kLabel;
+  s.page = "/search.html";
+  s.title = "Lumo 搜索";
+  s.width = int(kWidth);
+  s.height = int(height);
+  s.resizable = false;
+  s.transparent = true;
+  s.decorations = false;
+  s.always_on_top = true;
+  s.skip_taskbar = true;
+  s.shadow = false;
+  s.visible = false;
+  s.focused = true;
+  return s;
+}
+
+Result<Json> answer(const Status& s) {
+  if (!s) return Err{s.error()};
+  return Json(nullptr);
+}
+
+}  // namespace
+
+Result<Window*> SearchWindows::find_or_create(double height) {
+  // A window left over from a failed settings preparation is reused, not duplicated.
+  if (Window* w = host_.window(kLabel)) return w;
+  return host_.create_window(search_spec(height));
+}
+
+Status SearchWindows::prepare(Window& w, double h) {
+  if (auto s = w.hide(); !s) return s;
+  std::optional<Monitor> m = w.current_monitor();
+  if (!m) m = host_.primary_monitor();
+  if (!m) return Err{kNoMonitor};
+  const double height = clamp_height(h, height_limit(*m));
+  if (auto s = w.set_inner_size(kWidth, height); !s) return s;
+  auto [x, y] = centre_in(m->work_area, round_physical(kWidth * m->scale), round_physical(height * m->scale));
+  return w.set_position(x, y);
+}
+
+void SearchWindows::centre(Window& w, const std::optional<Rect>& foreground) {
+  const Rect outer = w.outer_rect();
+  std::optional<Monitor> m;
+  if (foreground) m = nearest_monitor(host_.monitors(), *foreground);
+  if (!m) m = w.current_monitor();
+  if (!m) m = host_.primary_monitor();
+  if (!m) return;
+  auto [x, y] = centre_in(m->work_area, outer.width, outer.height);
+  (void)w.set_position(x, y);
+}
+
+std::function<void()> SearchWindows::shortcut_handler() {
+  auto self = shared_from_this();
+  return [this, self] {
+    // Read before anything of ours can take the focus, however late the worker runs.
+    std::optional<Rect> foreground = host_.foreground_window_rect();
+    host_.spawn_blocking([self, foreground] { self->toggle_from_shortcut(foreground); });
+  };
+}
+
+void SearchWindows::toggle_from_shortcut(std::optional<Rect> foreground) {
+  std::lock_guard lk(search_lock_);
+  bool shown = on_ui(host_, [&] {
+    Window* w = created_ ? host_.window(kLabel) : nullptr;
+    if (!w) {
+      settings_state_ = kIdle;
+      auto made = find_or_create(kCollapsedHeight);
+      if (!made) return false;  // the next press tries again
+      w = *made;
+      created_ = true;
+    } else if (w->is_visible()) {
+      (void)w->hide();
+      return false;
+    }
+    centre(*w, foreground);
+    (void)w->show();
+    (void)w->focus();
+    return true;
+  });
+  if (shown) host_.emit("search-focus-input", nullptr);
+}
+
+Result<Json> SearchWindows::open_settings() {
+  std::lock_guard lk(search_lock_);
+  enum class Outcome { kCreated, kWasVisible, kPrepared };
+  if (!created_ || !on_ui(host_, [&] { return host_.window(kLabel) != nullptr; })) {
+    settings_state_ = kCreating;
+    Status made = on_ui(host_, [&]() -> Status {
+      auto w = find_or_create(kSettingsHeight);
+      if (!w) return Err{w.error()};
+      return prepare(**w, kSettingsHeight);
+    });
+    if (!made) {
+      // The hidden window (if any) is reused by the next request.
+      settings_state_ = kIdle;
+      return Err{made.error()};
+    }
+    created_ = true;
+    settings_state_ = kPrepared;
+    return Json(nullptr);
+  }
+  Result<Outcome> r = on_ui(host_, [&]() -> Result<Outcome> {
+    Window* w = host_.window(kLabel);
+    if (w->is_visible()) return Outcome::kWasVisible;
+    if (auto s = prepare(*w, kSettingsHeight); !s) return Err{s.error()};
+    return Outcome::kPrepared;
+  });
+  if (!r) return Err{r.error()};
+  host_.emit(*r == Outcome::kWasVisible ? "search-open-settings-request" : "search-open-settings", nullptr);
+  return Json(nullptr);
+}
+
+Result<Json> SearchWindows::search_startup_settings() {
+  while (settings_state_.load() == kCreating) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return Json(settings_state_.exchange(kIdle) == kPrepared);
+}
+
+Result<Json> SearchWindows::prepare_search_window(double height) {
+  if (!std::isfinite(height)) return Err{kInvalidHeight};
+  Window* w = host_.window(kLabel);
+  if (!w) return Err{kNoWindow};
+  return answer(prepare(*w, height));
+}
+
+Result<Json> SearchWindows::prepare_settings_window() {
+  Window* w = host_.window(kLabel);
+  if (!w) return Err{kNoWindow};
+  return answer(prepare(*w, kSettingsHeight));
+}
+
+Result<Json> SearchWindows::show_prepared_window() {
+  Window* w = host_.window(kLabel);
+  if (!w) return Err{kNoWindow};
+  if (auto s = w->show(); !s) return Err{s.error()};
+  return answer(w->focus());
+}
+
+Result<Json> SearchWindows::resize_search(double height) {
+  if (!std::isfinite(height)) return Err{kInvalidHeight};
+  Window* w = host_.window(kLabel);
+  if (!w) return Json(nullptr);
+  double scale = w->scale_factor();
+  if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+  const bool collapsed = w->inner_rect().height / scale <= kCollapsedMax;
+
+  std::optional<Monitor> m = w->current_monitor();
+  if (!m) m = host_.primary_monitor();
+  const double limit = m ? height_limit(*m) : kNoMonitorLimit;
+  if (auto s = w->set_inner_size(kWidth, clamp_height(height, limit)); !s) return Err{s.error()};
+
+  if (collapsed) {
+    // Growing out of the collapsed row: centre once the new size has taken effect.
+    host_.spawn_blocking([self = shared_from_this()] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      self->host_.dispatch([self] {
+        if (Window* later = self->host_.window(kLabel)) self->centre(*later, std::nullopt);
+      });
+    });
+  }
+  return Json(nullptr);
+}
+
+Result<Json> SearchWindows::close_command() {
+  if (Window* w = host_.window(kLabel)) (void)w->hide();
+  return Json(nullptr);
+}
+
+void SearchWindows::register_commands(CommandRegistry& commands) {
+  auto self = shared_from_this();
+  commands.add("open_settings", [self](const Json&) { return self->open_settings(); });
+  commands.add("search_startup_settings", [self](const Json&) { return self->search_startup_settings(); });
+  commands.add("prepare_search_window",
+               [self](const Json& a) { return self->prepare_search_window(a["height"].get<double>()); });
+  commands.add("prepare_settings_window", [self](const Json&) { return self->prepare_settings_window(); });
+  commands.add("show_prepared_window", [self](const Json&) { return self->show_prepared_window(); });
+  commands.add("resize_search", [self](const Json& a) { return self->resize_search(a["height"].get<double>()); });
+  commands.add("close_command", [self](const Json&) { return self->close_command(); });
+}
+
+}  // namespace lumo::search
