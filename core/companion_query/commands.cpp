@@ -13,8 +13,8 @@ std::optional<std::string> optional_text(const Json& args, const char* key) {
 
 }  // namespace
 
-void add_commands(CommandRegistry& commands, companionship::Store& store, Clock& clock) {
-  companionship::Store* s = &store;
+void add_commands(CommandRegistry& commands, std::shared_ptr<companionship::Store> store, Clock& clock) {
+  std::shared_ptr<companionship::Store> s = std::move(store);
   Clock* c = &clock;
 
   commands.add("companion_overview", [s, c](const Json&) -> Result<Json> {

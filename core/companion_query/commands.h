@@ -4,7 +4,10 @@
 // (the store lock is held only while loading) and computes its answer after the lock
 // is released; load errors pass through unchanged.
 //
-// `store` and `clock` must outlive the registry. Bodies may run on any thread.
+// The bodies share ownership of `store`; `clock` must outlive the registry. Bodies may
+// run on any thread.
+
+#include <memory>
 
 #include "core/app/command_registry.h"
 #include "core/companionship/store.h"
@@ -12,6 +15,6 @@
 
 namespace lumo::companion_query {
 
-void add_commands(CommandRegistry& commands, companionship::Store& store, Clock& clock);
+void add_commands(CommandRegistry& commands, std::shared_ptr<companionship::Store> store, Clock& clock);
 
 }  // namespace lumo::companion_query

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -54,15 +55,17 @@ class LedgerFolder {
   // A committed change, as a finalize makes it: the new archive with revision + 1.
   void commit(companionship::Archive& archive) {
     companionship::bump_revision(archive);
-    auto lock = store.lock();
-    (void)store.save(*lock, archive);
+    auto lock = store->lock();
+    (void)store->save(*lock, archive);
   }
 
-  // Decodes `args` against the command table, then runs the registered body.
+  // Decodes `args` against the command table, then runs the registered body. The
+  // arguments pass through their text form first, as they do on the way from a page
+  // (a literal 5 built here is a signed number; read from text it is unsigned).
   Result<Json> call(std::string_view name, const Json& args = Json::object()) {
     const CommandSpec* spec = find_command(name);
     if (!spec) return Err{"no such command"};
-    auto decoded = decode_args(*spec, args);
+    auto decoded = decode_args(*spec, Json::parse(args.dump()));
     if (!decoded) return decoded;
     const CommandBody* body = commands.find(name);
     if (!body) return Err{"no body registered"};
@@ -80,7 +83,7 @@ class LedgerFolder {
 
  public:
   FakeClock clock;
-  companionship::Store store{os_file_system(), folder_};
+  std::shared_ptr<companionship::Store> store = std::make_shared<companionship::Store>(os_file_system(), folder_);
   CommandRegistry commands;
 };
 

@@ -1,0 +1,57 @@
+#include "core/affinity/commands.h"
+
+#include "core/affinity/affinity_query.h"
+#include "core/affinity_history/history.h"
+
+namespace lumo::affinity {
+namespace {
+
+std::optional<std::string> optional_text(const Json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+void add_commands(CommandRegistry& commands, std::shared_ptr<companionship::Store> store, Clock& clock) {
+  std::shared_ptr<companionship::Store> s = std::move(store);
+  Clock* c = &clock;
+
+  commands.add("affinity_overview", [s, c](const Json&) -> Result<Json> {
+    auto archive = s->read_snapshot();
+    if (!archive) return std::move(archive).take_error();
+    return overview(*archive, c->now_ms(), false);
+  });
+
+  commands.add("affinity_page_data", [s, c](const Json&) -> Result<Json> {
+    auto archive = s->read_snapshot();
+    if (!archive) return std::move(archive).take_error();
+    return page_data(*archive, c->now_ms());
+  });
+
+  commands.add("affinity_entries", [s](const Json& args) -> Result<Json> {
+    std::optional<std::uint64_t> limit;
+    if (auto it = args.find("limit"); it != args.end() && it->is_number_unsigned()) limit = it->get<std::uint64_t>();
+    auto archive = s->read_snapshot();
+    if (!archive) return std::move(archive).take_error();
+    return entries(*archive, limit, optional_text(args, "cursor"));
+  });
+
+  commands.add("affinity_settlement", [s](const Json& args) -> Result<Json> {
+    auto archive = s->read_snapshot();
+    if (!archive) return std::move(archive).take_error();
+    return settlement(*archive, optional_text(args, "sessionId").value_or(""));
+  });
+
+  commands.add("affinity_history", [s](const Json& args) -> Result<Json> {
+    auto it = args.find("request");
+    auto query = affinity_history::read_query(it == args.end() ? Json(nullptr) : *it);
+    if (!query) return std::move(query).take_error();
+    auto archive = s->read_snapshot();
+    if (!archive) return std::move(archive).take_error();
+    return affinity_history::history(*archive, *query);
+  });
+}
+
+}  // namespace lumo::affinity
