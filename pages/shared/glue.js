@@ -112,6 +112,8 @@ function errorText(error) {
  * @param {() => unknown | Promise<unknown>} start
  */
 export async function bootGate(start) {
+  // When the page's first script ran (wall clock): the cold-start benchmark reads it.
+  globalThis.__lumoBootAt ??= performance.timeOrigin + performance.now();
   try {
     for (const step of startupSteps) await step();
     await start();

@@ -138,3 +138,41 @@ def test_quit_app_ends_with_status_zero(app):
 def test_closing_the_main_window_ends_the_program(app):
     app.close_window("main")
     assert app.wait_exit() == 0
+
+
+def test_closing_the_main_window_saves_the_running_session_first(app, profile):
+    started = app.invoke("main", "companion_start", {"activityId": "work", "targetSeconds": 1500})
+    assert "ok" in started, started
+    app.close_window("main")
+    assert app.wait_exit() == 0
+    archive = json.loads((profile.archive_dir / "state.json").read_text())
+    assert archive["cleanExit"] is True
+    assert archive["current"]["sessionId"] == started["ok"]["sessionId"]
+    assert archive["current"]["paused"] is True and archive["current"]["pausedAt"] is not None
+
+
+def test_a_failing_exit_checkpoint_keeps_the_main_window(launch, profile):
+    # The archive folder's place is taken by a file: nothing can be saved there.
+    profile.archive_dir.parent.mkdir(parents=True, exist_ok=True)
+    profile.archive_dir.write_text("not a folder")
+    app = launch(profile)
+    app.wait_started("main")
+    app.eval("main", "window.__saveErrors = []; await lumo.listen('companionship-save-error',"
+                     " (e) => window.__saveErrors.push(e.payload)); return null;")
+
+    app.close_window("main")
+    errors = app.wait_until("main", "return window.__saveErrors.length ? window.__saveErrors : null")
+    assert app.alive() and app.windows() == ["main"]
+    assert "[companionship] save before close failed: " + errors[0] in app.log()
+
+    app.activate_tray("quit")
+    app.wait_until("main", "return window.__saveErrors.length === 2")
+    assert "[companionship] save before exit failed: " in app.log()
+    assert app.alive()
+
+    failed = app.invoke("main", "quit_app")
+    assert failed.get("error") == errors[0]
+
+    profile.archive_dir.unlink()
+    app.close_window("main")
+    assert app.wait_exit() == 0
