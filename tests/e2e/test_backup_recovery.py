@@ -63,6 +63,7 @@ def open_search(app):
 def test_restore_killed_before_acknowledgement_is_finished_by_both_pages(launch, profile):
     app = launch(profile)
     app.wait_started("main")
+    assert ok(app, "main", "get_autostart") is False
 
     # A ledger with one finished session, backed up with the pages' settings.
     session = ok(app, "main", "companion_start", {"activityId": "work", "targetSeconds": 300})
@@ -99,7 +100,8 @@ def test_restore_killed_before_acknowledgement_is_finished_by_both_pages(launch,
     assert "pendingUi" not in done
     # The acknowledgement is the one change the pages made at start.
     assert done["revision"] == imported["revision"] + 1
-    assert (profile.home / "config" / "autostart" / "app.lumo.desktop").exists()
+    # The backup's autostart preference now holds for the system's registration.
+    assert ok(app, "main", "get_autostart") is True
     assert ok(app, "main", "backup_pending") is None
 
     windows = ["main"]
