@@ -3,7 +3,6 @@ import { emit, host, isHost } from '../shared/glue.js';
 import { FALLBACK_CHARACTER_ID, getProfile } from '../shared/characters.js';
 import { openCharacterChannel } from '../shared/character_channel.js';
 import '../shared/editing_flag.js';
-import { assetUrl } from '../shared/characters.js';
 import { loadCharacterAssets } from './asset_loader.js';
 import { CharacterRuntime } from './character_runtime.js';
 import { CharacterSwitcher } from './character_switcher.js';
@@ -145,6 +144,10 @@ function exposeForAutomation() {
       page.session = session ?? null;
       page.running?.syncCompanion(page.session);
     },
+    /** Hides or shows the model; the frame loop keeps clearing and drawing the empty stage. */
+    setModelVisible(visible) {
+      page.stage.group.visible = Boolean(visible);
+    },
     info() {
       const r = page.running;
       const rect = page.stage?.screenRect();
@@ -162,7 +165,8 @@ function exposeForAutomation() {
         frames: page.stage?.frames ?? 0,
         jumps: page.jumps,
         rect,
-        assetUrl: r ? assetUrl(r.profile.modelUrl) : null,
+        // Cache keys of the compiled shader programs: shows which patched shaders really built.
+        programs: page.stage ? page.stage.renderer.info.programs.map((p) => p.cacheKey.split(',').filter((k) => k.startsWith('lumo') || k.includes('-v2'))).flat() : [],
       };
     },
   };
@@ -177,6 +181,8 @@ async function startUp(selection) {
     page.running = runtime;
     page.stage.show(runtime);
     page.started = true;
+    // When the model became ready (wall clock): the start-up benchmark reads it.
+    globalThis.__lumoModelLoadedAt ??= performance.timeOrigin + performance.now();
     setDataset('modelStatus', 'loaded');
     setDataset('character', runtime.profile.id);
     page.authority.ready(message);
