@@ -16,10 +16,16 @@ def errors(app):
     return app.eval("main", "return window.__lumoStage.errors")
 
 
+def reload(app, before=""):
+    """Reloads the main page (after running `before`) and waits for the new document's code."""
+    app.eval("main", before + "; window.__lumoOldDocument = true; location.reload(); return true")
+    app.wait_until("main", "return !window.__lumoOldDocument && !!window.__lumoStage", 60)
+
+
 def wait_loaded(app, character):
     app.wait_until("main", LOADED + " && document.documentElement.dataset.character === %s" % json.dumps(character), 90)
     # Let the first frames draw (shader compilation under software GL takes a while).
-    app.wait_until("main", "return window.__lumoStage.info().frames > 20", 60)
+    app.wait_until("main", "return window.__lumoStage?.info().frames > 20", 60)
 
 
 def pet_on_screen(app):
@@ -43,6 +49,7 @@ def test_lumo02_idle_click_jump_and_work_view(app):
     i = info(app)
     assert (i["character"], i["state"], i["clip"]) == ("lumo02", "idle", "Baked_Lumo_Idle")
     assert i["view"]["yaw"] == 0
+    assert {"lumo02-atlas-only-atlas-first-cell-eye-v2", "lumo02-atlas-only-atlas-first-cell-mouth-v2"} <= set(i["programs"])
     # Framed: 0.2166 of the height tall, centred at 0.6125 of the height from the top.
     assert 560 * 0.6125 < i["rect"]["centreY"] * 600 / 600 < 640 * 0.6125
     assert abs(i["rect"]["centreX"] - 300) < 15
@@ -100,7 +107,7 @@ def test_switch_through_the_channel_persists_and_lumo01_follows_the_cursor(app):
     assert result["character"] == "lumo01"
 
     # Reloaded, the stored choice starts; the eyes and head follow a cursor at the far right.
-    app.eval("main", "location.reload(); return true")
+    reload(app)
     wait_loaded(app, "lumo01")
     outer = app.window("main")["outer"]
     rect = info(app)["rect"]
@@ -111,6 +118,9 @@ def test_switch_through_the_channel_persists_and_lumo01_follows_the_cursor(app):
     assert i["character"] == "lumo01" and i["clip"] == "Baked_Lumo_Idle"
     assert i["gaze"][0][0] > 0.05 and i["gaze"][1][0] < -0.05
     assert i["headYaw"] > 0.2
+    # The colour-corrected body with eight influences and the legacy face shaders built.
+    assert {"lumo-color-v3-body-eight-weights", "lumo-color-v3-purple-eight-weights",
+            "lumo01-legacy-default-cell-eye-v2", "lumo01-legacy-default-cell-mouth-v2"} <= set(i["programs"]), i["programs"]
     app.snapshot("main", "stage-lumo01-idle-cursor-right")
     assert errors(app) == []
 
@@ -118,8 +128,8 @@ def test_switch_through_the_channel_persists_and_lumo01_follows_the_cursor(app):
 def test_models_answering_html_fall_back_then_show_the_overlay(app):
     app.wait_until("main", LOADED, 90)
     # The lumo02 model URL answers with the page itself: fallback to lumo01.
-    app.eval("main", """sessionStorage.setItem('lumo.test.assetOverrides', JSON.stringify({
-        '/characters/lumo02/Lumo_GameRig.glb': '/index.html' })); location.reload(); return true""")
+    reload(app, """sessionStorage.setItem('lumo.test.assetOverrides', JSON.stringify({
+        '/characters/lumo02/Lumo_GameRig.glb': '/index.html' }))""")
     wait_loaded(app, "lumo01")
     got = app.eval("main", "return { errors: window.__lumoStage.errors, toasts: window.__lumoStage.toasts,"
                            " state: window.__lumoStage.state() }")
@@ -127,9 +137,8 @@ def test_models_answering_html_fall_back_then_show_the_overlay(app):
     assert got["toasts"] == [{"text": "上次选择的角色暂时无法加载，已使用默认角色。", "ms": 7000}]
     assert got["state"]["ready"] and got["state"]["message"] == "上次选择的角色暂时无法加载，已使用默认角色。"
     # Both fail: the overlay, and the state is unavailable.
-    app.eval("main", """sessionStorage.setItem('lumo.test.assetOverrides', JSON.stringify({
-        '/characters/lumo02/Lumo_GameRig.glb': '/index.html', '/characters/lumo01/Lumo_GameRig.glb': '/index.html' }));
-        location.reload(); return true""")
+    reload(app, """sessionStorage.setItem('lumo.test.assetOverrides', JSON.stringify({
+        '/characters/lumo02/Lumo_GameRig.glb': '/index.html', '/characters/lumo01/Lumo_GameRig.glb': '/index.html' }))""")
     app.wait_until("main", "return document.documentElement.dataset.modelStatus === 'error'", 60)
     got = app.eval("main", """const box = document.getElementById('character-load-failure');
         return { text: box.textContent, state: window.__lumoStage.state(), stage: box.parentElement.id }""")
