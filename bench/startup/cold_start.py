@@ -17,7 +17,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from harness import App, Desktop, Profile  # noqa: E402
 
-BARE = ROOT / "build" / "bench" / "bare_webview"
+BARE = Path(os.environ.get("LUMO_BARE_WEBVIEW", ROOT / "build" / "bench" / "bare_webview"))
 
 
 def lumo_once(desktop):
