@@ -139,6 +139,8 @@ function exposeForAutomation() {
     errors,
     toasts,
     state: () => page.authority?.snapshot() ?? null,
+    /** The stage and running character, for diagnostics. */
+    internals: () => ({ stage: page.stage, runtime: page.running }),
     /** Hands the page a companion session view, as the companion client will. */
     setSessionView(session) {
       page.session = session ?? null;
