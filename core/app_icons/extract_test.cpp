@@ -100,6 +100,11 @@ class ExtractorTest : public ::testing::Test {
                "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Threshold\n");
     tree.write("sys/icons/hicolor/48x48/apps/lumo-test.png", solid_png(48, 77));
     tree.write("sys/pixmaps/lumo-pixmap.png", solid_png(32, 99));
+    // The same name in a chosen theme and in the hicolor fallback.
+    tree.write("sys/icons/LumoTheme/index.theme",
+               "[Icon Theme]\nName=LumoTheme\nInherits=hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Threshold\n");
+    tree.write("sys/icons/LumoTheme/48x48/apps/lumo-themed.png", solid_png(48, 55));
+    tree.write("sys/icons/hicolor/48x48/apps/lumo-themed.png", solid_png(48, 66));
     tree.write("big/icon.png", solid_png(96, 33));
   }
   TempTree tree;
@@ -135,6 +140,17 @@ TEST_F(ExtractorTest, ResolvesThemeNamesAndFilesAt48) {
     EXPECT_EQ(img->rgba[0], c.red) << c.icon;
     EXPECT_EQ(img->rgba[3], 255) << c.icon;
   }
+}
+
+TEST_F(ExtractorTest, ChosenThemeComesBeforeHicolor) {
+  auto red = [](IconExtractor& ex) {
+    auto png = ex.png_for_icon("lumo-themed");
+    return png ? int(decode_png(*png)->rgba[0]) : -1;
+  };
+  IconExtractor themed("LumoTheme"), plain;
+  EXPECT_EQ(red(themed), 55);
+  EXPECT_EQ(red(plain), 66);
+  EXPECT_EQ(desktop_icon_theme_name(), "") << "no display in unit tests";
 }
 
 TEST_F(ExtractorTest, AppIconCommandThroughTheShellHook) {

@@ -39,14 +39,14 @@ std::int64_t now_ns() {
 
 // The default extraction: the desktop entry's Icon= value through a thread-confined
 // extractor, created on first use on the service thread.
-std::function<std::optional<std::string>(const std::string&)> default_extract() {
+std::function<std::optional<std::string>(const std::string&)> default_extract(const std::string& theme) {
   auto extractor = std::make_shared<std::unique_ptr<IconExtractor>>();
-  return [extractor](const std::string& path) -> std::optional<std::string> {
+  return [extractor, theme](const std::string& path) -> std::optional<std::string> {
     auto text = read_file(path);
     if (!text) return std::nullopt;
     auto entry = app_index::parse_desktop_entry(*text, {});
     if (!entry || entry->icon.empty()) return std::nullopt;
-    if (!*extractor) *extractor = std::make_unique<IconExtractor>();
+    if (!*extractor) *extractor = std::make_unique<IconExtractor>(theme);
     return (*extractor)->png_for_icon(entry->icon);
   };
 }
@@ -64,7 +64,7 @@ std::string data_url(const std::string& png) { return "data:image/png;base64," +
 
 IconService::IconService(IconServiceOptions options) : options_(std::move(options)) {
   if (!options_.scan) options_.scan = [] { return app_index::scan_apps(); };
-  if (!options_.extract) options_.extract = default_extract();
+  if (!options_.extract) options_.extract = default_extract(options_.icon_theme);
   thread_ = std::thread([this] { run(); });
 }
 

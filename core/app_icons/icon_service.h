@@ -37,6 +37,8 @@ struct IconServiceOptions {
   // Default: the entry's Icon= through the platform IconExtractor.
   std::function<std::optional<std::string>(const std::string& path)> extract;
   std::chrono::milliseconds prewarm_pause = kPrewarmPause;
+  // Icon theme searched first by the default extraction (empty = GTK's default).
+  std::string icon_theme;
 };
 
 // "v1:48:{path}:{size}:{mtime ns}" for a file, "store:48:{path}" for a packaged entry.

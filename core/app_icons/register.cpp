@@ -5,6 +5,7 @@
 
 #include "core/app_icons/icon_service.h"
 #include "core/app_index/recent.h"
+#include "core/platform/icon_extract.h"
 
 namespace lumo {
 namespace {
@@ -25,6 +26,8 @@ void register_app_icons(ModuleContext& ctx) {
     if (slot->service) return;
     app_icons::IconServiceOptions options;
     options.cache_dir = local_data_dir + "/" + app_index::kIconCacheFolder;
+    // Set-up calls this on the UI thread, the only place GTK settings may be read.
+    options.icon_theme = desktop_icon_theme_name();
     slot->service = std::make_shared<app_icons::IconService>(std::move(options));
   };
   ctx.commands.add("app_icon", [slot](const Json& args) -> Result<Json> {

@@ -32,7 +32,9 @@ std::optional<RgbaImage> to_straight_rgba(const std::uint8_t* pixels, int width,
 // use and destroy it on one thread (the icon service thread).
 class IconExtractor {
  public:
-  IconExtractor();
+  // `theme_name`: the icon theme to search first (hicolor is always the fallback);
+  // empty = GTK's built-in default.
+  explicit IconExtractor(std::string theme_name = {});
   ~IconExtractor();
   IconExtractor(const IconExtractor&) = delete;
   IconExtractor& operator=(const IconExtractor&) = delete;
@@ -47,5 +49,10 @@ class IconExtractor {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The icon theme the user chose for the desktop (gtk-icon-theme-name), or empty when
+// GTK has no display. GTK main thread only: read it there and hand the name to the
+// icon thread's IconExtractor.
+std::string desktop_icon_theme_name();
 
 }  // namespace lumo

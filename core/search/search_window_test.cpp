@@ -282,6 +282,26 @@ TEST_F(SearchWindowTest, OpenSettingsFailuresResetTheState) {
   EXPECT_EQ(host.created, 2);
 }
 
+TEST_F(SearchWindowTest, ShortcutAndSettingsRacingCreateOneWindow) {
+  for (int round = 0; round < 20; ++round) {
+    CountingHost h;
+    h.monitors_ = {kLeft};
+    CommandRegistry reg;
+    ModuleContext c{h, reg, hooks};
+    register_search(c);
+    search_shortcut_handler(c)();
+    auto opener = std::async(std::launch::async, [&] { return (*reg.find("open_settings"))(Json::object()); });
+    while (opener.wait_for(0ms) != std::future_status::ready) h.run_ui();
+    EXPECT_TRUE(opener.get().ok());
+    for (;;) {
+      auto done = std::async(std::launch::async, [&] { h.wait_tasks(); });
+      while (done.wait_for(1ms) != std::future_status::ready) h.run_ui();
+      if (h.run_ui() == 0) break;
+    }
+    EXPECT_EQ(h.created, 1);
+  }
+}
+
 TEST_F(SearchWindowTest, StartupSettingsWaitsWhileTheWindowIsBeingCreated) {
   auto sw = std::make_shared<SearchWindows>(host);
   // open_settings marks "creating", then waits for the UI thread, which this test holds back.

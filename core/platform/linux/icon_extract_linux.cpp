@@ -95,6 +95,7 @@ std::optional<std::string> encode_pixbuf(GdkPixbuf* pb) {
 }  // namespace
 
 struct IconExtractor::Impl {
+  std::string theme_name;
   GtkIconTheme* theme = nullptr;
   ~Impl() {
     if (theme) g_object_unref(theme);
@@ -106,13 +107,26 @@ struct IconExtractor::Impl {
       std::vector<const char*> ptrs;
       for (const auto& d : dirs) ptrs.push_back(d.c_str());
       gtk_icon_theme_set_search_path(theme, ptrs.data(), gint(ptrs.size()));
+      if (!theme_name.empty()) gtk_icon_theme_set_custom_theme(theme, theme_name.c_str());
     }
     return theme;
   }
 };
 
-IconExtractor::IconExtractor() : impl_(std::make_unique<Impl>()) {}
+IconExtractor::IconExtractor(std::string theme_name) : impl_(std::make_unique<Impl>()) {
+  impl_->theme_name = std::move(theme_name);
+}
 IconExtractor::~IconExtractor() = default;
+
+std::string desktop_icon_theme_name() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return {};
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-icon-theme-name", &name, nullptr);
+  std::string out = name ? name : "";
+  g_free(name);
+  return out;
+}
 
 std::optional<std::string> IconExtractor::png_for_icon(const std::string& icon) {
   if (icon.empty()) return std::nullopt;
