@@ -58,7 +58,7 @@ def test_lumo02_idle_click_jump_and_work_view(app):
     x, y = pet_on_screen(app)
     app.desktop.xdotool("mousemove", x, y, "click", 1)
     app.wait_until("main", "return window.__lumoStage.info().state === 'click'", 10)
-    time.sleep(0.6)
+    time.sleep(0.9)  # in the air
     i = info(app)
     assert (i["clip"], i["jumps"]) == ("Baked_LuMo_Jump", 1)
     app.snapshot("main", "stage-lumo02-jump")
