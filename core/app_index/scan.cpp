@@ -26,7 +26,8 @@ constexpr const char* kExclusionWords[] = {
 // Desktop files are a few KiB; anything larger is not one worth listing.
 constexpr size_t kMaxEntryBytes = 1 << 20;
 
-bool has_desktop_extension(std::string_view name) {
+bool has_desktop_extension(std::string_view rel) {
+  std::string_view name = rel.substr(rel.rfind('/') + 1);  // npos + 1 == 0
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   return ascii_lower(std::string(name.substr(dot + 1))) == "desktop";

@@ -92,6 +92,8 @@ TEST_F(ScanTest, ListsOnlyLaunchableEntries) {
       {user("deep/REPAIR/x/inner2.desktop"), entry("Inner2"), nullptr},
       {user("deep/ok/nested.desktop"), entry("Nested"), "Nested"},
       {user("notes.txt"), entry("Text"), nullptr},
+      {user("sub/.desktop"), entry("DotOnly"), nullptr},
+      {user("odd.desktop.d/entry"), entry("DirDot"), nullptr},
       {user("site.url"), entry("Url"), nullptr},
       {user("blank.desktop"), entry("   "), nullptr},
       {user("no-group.desktop"), "Type=Application\nName=Loose\n", nullptr},
