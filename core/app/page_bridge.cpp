@@ -136,7 +136,7 @@ Result<Json> PageBridge::host_operation(const std::string& sender, const std::st
 
     Window* w = host_.window(sender);
     if (!w) return Err{"window " + sender + " not found"};
-    if (op == "window.title") return std::string(sender == "main" ? "Lumo" : "Lumo Search");
+    if (op == "window.title") return w->title();
     if (op == "window.theme") return std::string("light");
     if (op == "window.scale_factor") return w->scale_factor();
     if (op == "window.inner_position") return rect_position(w->inner_rect());
@@ -145,8 +145,10 @@ Result<Json> PageBridge::host_operation(const std::string& sender, const std::st
     if (op == "window.outer_size") return rect_size(w->outer_rect());
     if (op == "window.current_monitor") return monitor_json(w->current_monitor());
     if (op == "window.is_visible") return w->is_visible();
-    if (op == "window.is_focused") return w->is_visible();
+    if (op == "window.is_focused") return w->is_focused();
     if (op == "window.is_always_on_top") return w->is_always_on_top();
+    // Both windows are created undecorated and fixed-size, and are never minimised or
+    // maximised by the program.
     if (op == "window.is_decorated" || op == "window.is_resizable" || op == "window.is_maximized" ||
         op == "window.is_minimized")
       return false;

@@ -54,7 +54,9 @@ class Window {
   virtual ~Window() = default;
   virtual const std::string& label() const = 0;
 
+  virtual const std::string& title() const = 0;
   virtual bool is_visible() const = 0;
+  virtual bool is_focused() const = 0;
   virtual bool is_always_on_top() const = 0;
   virtual bool ignores_cursor_events() const = 0;
   virtual double scale_factor() const = 0;

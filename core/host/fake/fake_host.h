@@ -20,7 +20,9 @@ class FakeWindow : public Window {
  public:
   explicit FakeWindow(WindowSpec spec);
   const std::string& label() const override { return spec_.label; }
+  const std::string& title() const override { return spec_.title; }
   bool is_visible() const override { return visible_; }
+  bool is_focused() const override { return focused_; }
   bool is_always_on_top() const override { return on_top_; }
   bool ignores_cursor_events() const override { return pass_through_; }
   double scale_factor() const override { return scale_; }

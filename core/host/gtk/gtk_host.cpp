@@ -100,6 +100,8 @@ WebWindow::~WebWindow() = default;
 
 bool WebWindow::is_visible() const { return gtk_widget_get_visible(window_); }
 
+bool WebWindow::is_focused() const { return gtk_window_is_active(GTK_WINDOW(window_)); }
+
 double WebWindow::scale_factor() const { return gtk_widget_get_scale_factor(window_); }
 
 Rect WebWindow::outer_rect() const {

@@ -21,7 +21,9 @@ class WebWindow : public Window {
   ~WebWindow() override;
 
   const std::string& label() const override { return spec_.label; }
+  const std::string& title() const override { return spec_.title; }
   bool is_visible() const override;
+  bool is_focused() const override;
   bool is_always_on_top() const override { return on_top_; }
   bool ignores_cursor_events() const override { return pass_through_; }
   double scale_factor() const override;
