@@ -4,6 +4,7 @@ import { AnimationMixer, Box3, Matrix4, Vector3 } from 'three';
 import { loadCharacterAssets } from './asset_loader.js';
 import { BehaviourController } from './behaviour.js';
 import { enableEightWeights } from './eight_weights.js';
+import { showExpressionReview } from './expression_review.js';
 import { ExpressionController } from './expressions.js';
 import { HeadLook } from './head_look.js';
 import { prepareMaterials } from './materials.js';
@@ -77,6 +78,9 @@ export class CharacterRuntime {
     this.root = root;
     this.materials = prepareMaterials(root, profile.display.legacyBodyCorrection);
     this.expressions.attach(root, profile, assets.textures, assets.expressions);
+    if (this.manualExpressions && typeof document !== 'undefined') {
+      this.expressions.attachReview(showExpressionReview(document, this.expressions));
+    }
     enableEightWeights(root);
     root.rotation.set(...profile.display.rotation);
     root.updateMatrixWorld(true);

@@ -80,6 +80,12 @@ export class ExpressionController {
     this.channels = [];
     this.width = 1;
     this.height = 1;
+    this.removeReview = null;
+  }
+
+  /** Shows the developer review panel, removed again on dispose. */
+  attachReview(remove) {
+    this.removeReview = remove;
   }
 
   /** Takes over the three face patches of `root`; throws when a texture or a patch is missing. */
@@ -169,5 +175,7 @@ export class ExpressionController {
     this.state?.reset();
     this.state = null;
     this.profile = null;
+    this.removeReview?.();
+    this.removeReview = null;
   }
 }
