@@ -1,12 +1,10 @@
 #include "core/affinity_history/history.h"
 
 #include <algorithm>
-#include <functional>
-#include <map>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
+#include "core/companion_query/day_split.h"
 #include "core/companionship/archive_json.h"
 
 namespace lumo::affinity_history {
@@ -36,7 +34,6 @@ Result<std::optional<Date>> optional_date(const std::optional<std::string>& text
 struct Entry {
   const SessionSettlement* settlement;
   const Record* record;
-  Date day;  // settled day
 };
 
 // Entries newest first; equal instants by sessionId descending.
@@ -64,10 +61,12 @@ Result<Query> read_query(const Json& request) {
 }
 
 Json entry_json(const SessionSettlement& settlement, const Record& record) {
-  return Json{{"settlement", companionship::to_json(settlement)},
-              {"activityId", record.activityId},
-              {"startedAt", record.startedAt},
-              {"endedAt", record.endedAt}};
+  Json out = Json::object();
+  out["settlement"] = companionship::to_json(settlement);  // moved in; a braced list would copy it
+  out["activityId"] = record.activityId;
+  out["startedAt"] = record.startedAt;
+  out["endedAt"] = record.endedAt;
+  return out;
 }
 
 std::optional<std::pair<std::uint64_t, std::string>> parse_entry_cursor(std::string_view text) {
@@ -92,75 +91,92 @@ Result<Json> history(const Archive& archive, const Query& query) {
     return out;
   }
 
-  // The last record of each session id is the one a settlement is checked against.
-  std::unordered_map<std::string_view, const Record*> last_record;
+  // The last record of each session id is the one a settlement is checked against;
+  // `used` keeps a (pet, session) from counting twice (the pet must be the record's,
+  // so the session id alone tells them apart).
+  struct Joined {
+    const Record* record;
+    bool used = false;
+  };
+  std::unordered_map<std::string_view, Joined> last_record;
   last_record.reserve(archive.history.size());
-  for (const Record& r : archive.history) last_record[r.sessionId] = &r;
+  for (const Record& r : archive.history) last_record.insert_or_assign(r.sessionId, Joined{&r});
+
+  // Settled days are compared through the instants where the bounds begin, found
+  // once, instead of a calendar look-up per settlement.
+  const std::uint64_t lower = *from ? companion_query::day_start(**from) : 0;
+  const bool bounded = to->has_value();
+  const std::uint64_t upper = bounded ? companion_query::day_start(companion_query::next_day(**to)) : 0;
 
   std::vector<Entry> kept;
-  std::set<std::pair<std::string_view, std::string_view>> seen;  // (pet, session)
   for (const SessionSettlement& s : archive.settlements) {
     if (s.actualDelta == 0 || s.profileId != archive.profileId) continue;
     auto rec = last_record.find(s.sessionId);
-    if (rec == last_record.end() || rec->second->petId != s.petId) continue;
-    if (!seen.emplace(s.petId, s.sessionId).second) continue;
-    auto settled = companion_query::local_date(s.settledAt);
-    if (!settled) return Err{std::string(kInvalidSettledAtText)};
-    if ((*from && *settled < **from) || (*to && *settled > **to)) continue;
-    kept.push_back({&s, rec->second, *settled});
+    if (rec == last_record.end() || rec->second.record->petId != s.petId || rec->second.used) continue;
+    rec->second.used = true;
+    if (s.settledAt < lower || (bounded && s.settledAt >= upper)) continue;
+    kept.push_back({&s, rec->second.record});
   }
   out["totalCount"] = kept.size();
 
+  // Newest first, equal instants by sessionId descending.
+  std::sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) {
+    return newer(a.settlement->settledAt, a.settlement->sessionId, b.settlement->settledAt, b.settlement->sessionId);
+  });
+
   if (!*day) {
-    struct DayRow {
-      std::uint64_t count = 0;
-      std::uint64_t points = 0;
-    };
-    std::map<Date, DayRow, std::greater<>> grouped;  // newest first
-    for (const Entry& e : kept) {
-      DayRow& row = grouped[e.day];
-      ++row.count;
-      row.points = sat_add(row.points, e.settlement->actualDelta);
-    }
-    auto it = grouped.begin();
     if (query.cursor) {
       auto before = parse_date(*query.cursor);
       if (!before) return Err{std::string(kDateFormatText)};
-      it = grouped.upper_bound(*before);  // the first day strictly earlier
+      const std::uint64_t cutoff = companion_query::day_start(*before);  // only days strictly earlier
+      std::erase_if(kept, [&](const Entry& e) { return e.settlement->settledAt >= cutoff; });
     }
+    // The days of one page are runs of neighbours; only the entries up to the first
+    // one past the page need a calendar look-up.
     Json& list = out["days"];
-    for (; it != grouped.end() && list.size() < kDaysPageSize; ++it) {
-      list.push_back(Json{{"date", companion_query::format_date(it->first)},
-                          {"count", it->second.count},
-                          {"points", it->second.points}});
+    std::optional<Date> current;
+    std::uint64_t count = 0, points = 0;
+    auto flush = [&] {
+      if (current)
+        list.push_back(Json{{"date", companion_query::format_date(*current)}, {"count", count}, {"points", points}});
+    };
+    for (const Entry& e : kept) {
+      auto settled = companion_query::local_date(e.settlement->settledAt);
+      if (!settled) return Err{std::string(kInvalidSettledAtText)};
+      if (settled != current) {
+        flush();
+        if (list.size() == kDaysPageSize) {
+          out["nextCursor"] = list.back()["date"];
+          return out;
+        }
+        current = settled;
+        count = points = 0;
+      }
+      ++count;
+      points = sat_add(points, e.settlement->actualDelta);
     }
-    if (it != grouped.end()) out["nextCursor"] = list.back()["date"];
+    flush();
     return out;
   }
 
-  std::vector<const Entry*> on_day;
-  for (const Entry& e : kept) {
-    if (e.day == **day) on_day.push_back(&e);
-  }
-  std::sort(on_day.begin(), on_day.end(), [](const Entry* a, const Entry* b) {
-    return newer(a->settlement->settledAt, a->settlement->sessionId, b->settlement->settledAt,
-                 b->settlement->sessionId);
-  });
-  auto it = on_day.begin();
+  const companion_query::DaySpan span = companion_query::day_span(**day);
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const Entry& e) { return span.contains(e.settlement->settledAt); });
+  auto on_day_end = std::find_if(it, kept.end(), [&](const Entry& e) { return !span.contains(e.settlement->settledAt); });
   if (query.cursor) {
     auto after = parse_entry_cursor(*query.cursor);
     if (!after) return Err{std::string(kInvalidEntryCursorText)};
-    it = std::partition_point(on_day.begin(), on_day.end(), [&](const Entry* e) {
-      return !newer(after->first, after->second, e->settlement->settledAt, e->settlement->sessionId);
+    it = std::partition_point(it, on_day_end, [&](const Entry& e) {
+      return !newer(after->first, after->second, e.settlement->settledAt, e.settlement->sessionId);
     });
   }
   Json& list = out["entries"];
   const Entry* last = nullptr;
-  for (; it != on_day.end() && list.size() < kEntriesPageSize; ++it) {
-    last = *it;
+  for (; it != on_day_end && list.size() < kEntriesPageSize; ++it) {
+    last = &*it;
     list.push_back(entry_json(*last->settlement, *last->record));
   }
-  if (it != on_day.end()) out["nextCursor"] = Json::array({last->settlement->settledAt, last->settlement->sessionId}).dump();
+  if (it != on_day_end)
+    out["nextCursor"] = Json::array({last->settlement->settledAt, last->settlement->sessionId}).dump();
   return out;
 }
 

@@ -1,8 +1,6 @@
 #include "core/companion_query/companion_query.h"
 
 #include <algorithm>
-#include <functional>
-#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -31,14 +29,24 @@ std::vector<const Record*> unique_history(const Archive& archive) {
   return out;
 }
 
-// The local day the record started on, when it passes the filter.
-std::optional<Date> passing_day(const Filter& filter, const Record& r) {
-  if (filter.activityId && r.activityId != *filter.activityId) return std::nullopt;
-  auto day = local_date(r.startedAt);
-  if (!day) return std::nullopt;  // a start no local date can hold belongs to no day
-  if (filter.from && *day < *filter.from) return std::nullopt;
-  if (filter.to && *day > *filter.to) return std::nullopt;
-  return day;
+// The instants a filter admits as starts: [first instant of `from`, first instant
+// after `to`). Comparing instants with the day boundaries found once is the same as
+// comparing each record's local day, without a calendar look-up per record.
+struct Window {
+  std::uint64_t start = 0;
+  std::optional<std::uint64_t> end;  // exclusive; none = no upper bound
+  bool contains(std::uint64_t t) const { return t >= start && (!end || t < *end); }
+};
+
+Window window_of(const Filter& filter) {
+  Window w;
+  if (filter.from) w.start = day_start(*filter.from);
+  if (filter.to) w.end = day_start(next_day(*filter.to));
+  return w;
+}
+
+bool passes(const Filter& filter, const Window& window, const Record& r) {
+  return (!filter.activityId || r.activityId == *filter.activityId) && window.contains(r.startedAt);
 }
 
 std::optional<std::string> optional_string(const Json& args, const char* key) {
@@ -85,14 +93,16 @@ Result<Filter> read_filter(const Json& args) {
 
 Json overview(const Archive& archive, std::uint64_t now) {
   const std::optional<Date> today = local_date(now);
+  // Only today's share is reported: every counted span is cut at today's first
+  // millisecond and at the next day's, and the part between is today's.
+  const DaySpan today_span = today ? day_span(*today) : DaySpan{};
   std::uint64_t today_ms = 0, total_seconds = 0, finished = 0, legacy_unallocated = 0;
 
-  // Only today's share is reported, so the other days' milliseconds are dropped here.
   auto assign = [&](const Date& day, std::uint64_t ms) {
     if (today && day == *today) today_ms = sat_add(today_ms, ms);
   };
   auto assign_span = [&](std::uint64_t start, std::uint64_t end) {
-    (void)split_by_local_day(start, end, assign);  // an unplaceable rest lies on no day
+    today_ms = sat_add(today_ms, today_span.overlap(start, end));
   };
   auto same_day = [](std::uint64_t a, std::uint64_t b) -> std::optional<Date> {
     auto da = local_date(a);
@@ -153,25 +163,15 @@ Json overview(const Archive& archive, std::uint64_t now) {
 }
 
 Result<Json> days(const Archive& archive, const Filter& filter, const std::optional<std::string>& cursor) {
-  struct DayRow {
-    std::uint64_t count = 0;
-    std::uint64_t seconds = 0;
-  };
-  std::map<Date, DayRow, std::greater<>> grouped;  // newest first
-  std::uint64_t total = 0;
+  const Window window = window_of(filter);
+  std::vector<const Record*> passing;
   for (const Record* r : unique_history(archive)) {
-    auto day = passing_day(filter, *r);
-    if (!day) continue;
-    ++total;
-    DayRow& row = grouped[*day];
-    ++row.count;
-    row.seconds = sat_add(row.seconds, r->effectiveSeconds);
+    if (passes(filter, window, *r)) passing.push_back(r);
   }
 
-  Json out{{"days", Json::array()}, {"totalCount", total}, {"nextCursor", nullptr},
+  Json out{{"days", Json::array()}, {"totalCount", passing.size()}, {"nextCursor", nullptr},
            {"hasMore", false},      {"revision", archive.revision}, {"stale", false}};
 
-  auto it = grouped.begin();
   if (cursor) {
     auto bar = cursor->find('|');
     if (bar == std::string::npos) return Err{std::string(kInvalidDayCursorText)};
@@ -182,28 +182,46 @@ Result<Json> days(const Archive& archive, const Filter& filter, const std::optio
     }
     auto before = parse_date(std::string_view(*cursor).substr(bar + 1));
     if (!before) return Err{std::string(kDateFormatText)};
-    it = grouped.upper_bound(*before);  // the first day strictly earlier
+    const std::uint64_t cutoff = day_start(*before);  // only days strictly earlier
+    std::erase_if(passing, [&](const Record* r) { return r->startedAt >= cutoff; });
   }
 
+  // Newest first; the days of one page are then runs of neighbours, and only the
+  // records up to the first one past the page need a calendar look-up.
+  std::sort(passing.begin(), passing.end(), [](const Record* a, const Record* b) { return a->startedAt > b->startedAt; });
   Json& list = out["days"];
-  for (; it != grouped.end() && list.size() < kDaysPageSize; ++it) {
-    list.push_back(Json{{"date", format_date(it->first)},
-                        {"count", it->second.count},
-                        {"effectiveSeconds", it->second.seconds}});
+  std::optional<Date> day;
+  std::uint64_t count = 0, seconds = 0;
+  auto flush = [&] {
+    if (day) list.push_back(Json{{"date", format_date(*day)}, {"count", count}, {"effectiveSeconds", seconds}});
+  };
+  for (const Record* r : passing) {
+    auto d = local_date(r->startedAt);
+    if (!d) continue;  // a start no local date can hold belongs to no day
+    if (d != day) {
+      flush();
+      if (list.size() == kDaysPageSize) {
+        out["hasMore"] = true;
+        out["nextCursor"] = std::to_string(archive.revision) + "|" + list.back()["date"].get<std::string>();
+        return out;
+      }
+      day = d;
+      count = seconds = 0;
+    }
+    ++count;
+    seconds = sat_add(seconds, r->effectiveSeconds);
   }
-  if (it != grouped.end()) {
-    out["hasMore"] = true;
-    out["nextCursor"] = std::to_string(archive.revision) + "|" + list.back()["date"].get<std::string>();
-  }
+  flush();
   return out;
 }
 
 Result<Json> sessions(const Archive& archive, const Date& day, const Filter& filter,
                       const std::optional<std::string>& cursor) {
+  const Window window = window_of(filter);
+  const DaySpan span = day_span(day);
   std::vector<const Record*> on_day;
   for (const Record* r : unique_history(archive)) {
-    auto d = passing_day(filter, *r);
-    if (d && *d == day) on_day.push_back(r);
+    if (passes(filter, window, *r) && span.contains(r->startedAt)) on_day.push_back(r);
   }
   auto comes_before = [](std::uint64_t a_start, std::string_view a_id, std::uint64_t b_start, std::string_view b_id) {
     return a_start != b_start ? a_start > b_start : a_id < b_id;

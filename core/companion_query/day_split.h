@@ -1,42 +1,37 @@
 #pragma once
-// Placing counted time on local days. A span of milliseconds is cut where the local
-// day changes, at the first millisecond whose local day differs from the one before
-// it, found by bisection over the C library's local time; so a day shortened or
-// lengthened by a daylight-saving change gets exactly its own milliseconds.
+// Where local days begin and end. A day's span is found by bisection over instants
+// on the C library's local dates: it starts at the first millisecond whose local date
+// is that day (or later) and ends at the first millisecond of the next day, so days
+// shortened or lengthened by daylight-saving changes get exactly their own
+// milliseconds, and so does a day that begins at 01:00 because midnight was skipped.
 //
+// Local dates are taken to move only forward with time, which the bisection relies on.
 // Any thread (reads the C library's zone, see core/platform/local_time.h).
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/companion_query/query_text.h"
 
 namespace lumo::companion_query {
 
-// The first instant in (lo, hi] whose local date is not `day`, given that lo falls
-// on `day` and hi does not.
-std::uint64_t first_instant_off_day(std::uint64_t lo, std::uint64_t hi, const Date& day);
-
-// Calls add(date, ms) for each run of [start, end) that falls on one local day, in
-// time order; the runs add up to end - start. Returns false, after adding what it
-// could place, when an instant cannot be turned into a local date.
-template <class Add>
-bool split_by_local_day(std::uint64_t start, std::uint64_t end, Add&& add) {
-  if (start >= end) return true;
-  auto last = local_date(end - 1);
-  if (!last) return false;
-  std::uint64_t at = start;
-  while (at < end) {
-    auto day = local_date(at);
-    if (!day) return false;
-    if (*day == *last) {
-      add(*day, end - at);
-      return true;
-    }
-    std::uint64_t next = first_instant_off_day(at, end - 1, *day);
-    add(*day, next - at);
-    at = next;
+// The instants [start, end) whose local date is one day.
+struct DaySpan {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool contains(std::uint64_t t) const { return start <= t && t < end; }
+  // Milliseconds of [from, to) inside the span.
+  std::uint64_t overlap(std::uint64_t from, std::uint64_t to) const {
+    const std::uint64_t lo = std::max(from, start), hi = std::min(to, end);
+    return lo < hi ? hi - lo : 0;
   }
-  return true;
-}
+};
+
+// The first instant whose local date is `day` or later; 0 when instant 0 is already
+// there, the largest u64 when no instant reaches it. About 64 local-date look-ups.
+std::uint64_t day_start(const Date& day);
+
+// [day_start(day), day_start(next_day(day))).
+DaySpan day_span(const Date& day);
 
 }  // namespace lumo::companion_query

@@ -50,6 +50,12 @@ std::optional<Date> parse_date(std::string_view text) {
   return d;
 }
 
+Date next_day(const Date& date) {
+  if (date.day < days_in_month(date.year, date.month)) return {date.year, date.month, date.day + 1};
+  if (date.month < 12) return {date.year, date.month + 1, 1};
+  return {date.year + 1, 1, 1};
+}
+
 std::string format_date(const Date& date) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d", static_cast<long long>(date.year), date.month, date.day);

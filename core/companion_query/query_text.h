@@ -28,6 +28,9 @@ struct Date {
 // after, and a date that exists (no February 30, no month 13). No signs, no spaces.
 std::optional<Date> parse_date(std::string_view text);
 
+// The calendar day after `date`.
+Date next_day(const Date& date);
+
 // "YYYY-MM-DD" (the year at least four digits).
 std::string format_date(const Date& date);
 
