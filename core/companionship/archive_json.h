@@ -39,5 +39,7 @@ Result<Archive> archive_from_json(const Json& j);
 Result<Archive> parse_archive(std::string_view text);
 // Archive → file text (two-space indentation, no trailing newline).
 std::string serialize_archive(const Archive& archive);
+// The same text written into `out`, replacing its content and reusing its capacity.
+void serialize_archive_to(const Archive& archive, std::string& out);
 
 }  // namespace lumo::companionship

@@ -119,6 +119,14 @@ TEST(ArchiveJson, PartsKeepTheirKeyOrder) {
   EXPECT_EQ(keys(j["current"]["activeIntervals"][0]), "startedAt,endedAt,");
 }
 
+TEST(ArchiveJson, FileTextIsExactlyTheLibrarysIndentedForm) {
+  Archive a = sample_archive();
+  a.history[0].petId = "猫\"咪\\\n\x01";
+  a.pendingUi->data = Json::parse(R"({"prefs":{"list":[1,2.5,{"x":[]}],"empty":{},"s":"é\n"},"n":null})");
+  a.growth.unlockedContent = {"hat", "帽子"};
+  EXPECT_EQ(serialize_archive(a), to_json(a).dump(2));
+}
+
 TEST(ArchiveJson, RoundTripsEveryField) {
   Archive a = sample_archive();
   auto back = parse_archive(serialize_archive(a));
@@ -185,8 +193,12 @@ TEST(ArchiveJson, RejectsWrongShapesAndStrictTypes) {
 }
 
 TEST(ArchiveJson, RejectsBrokenText) {
-  for (std::string text : {std::string(""), std::string("{"), std::string("[]"), std::string("null"),
-                           std::string(100000, '[') + std::string(100000, ']')}) {
+  const std::string valid = serialize_archive(sample_archive());
+  for (std::string text : std::vector<std::string>{"", "{", "[]", "null",
+                           std::string(100000, '[') + std::string(100000, ']'), valid + "x", valid + "{}",
+                           valid.substr(0, valid.size() - 1), "{\"schemaVersion\":01}",
+                           "{\"profileId\":\"\xff\"}", "{\"profileId\":\"\\ud800\"}", "{\"a\":1,}",
+                           "{\"pendingUi\":{\"id\":\"x\",\"data\":1e999}}"}) {
     auto r = parse_archive(text);
     EXPECT_FALSE(r) << text.substr(0, 10);
   }

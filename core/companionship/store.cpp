@@ -102,7 +102,8 @@ Status Store::save(Lock& lock, const Archive& archive) {
 
   if (auto s = fs_.create_dirs(folder); !s) return s;
 
-  std::string buffer = serialize_archive(archive);
+  std::string& buffer = write_buffer_;
+  serialize_archive_to(archive, buffer);
 
   if (auto s = fs_.write_file(tmp, buffer); !s) return s;
   if (auto s = fs_.sync_file(tmp); !s) return s;
@@ -128,7 +129,7 @@ Status Store::save(Lock& lock, const Archive& archive) {
   // The rename is visible now; a failed folder flush only means it is not known to
   // be durable, and the caller hears about it.
   if (auto s = fs_.sync_dir(folder); !s) return s;
-  lock.verified_main_ = std::move(buffer);
+  lock.verified_main_.clear();  // a second save in this hold checks the new main copy itself
 
   if (events_) events_(kUpdatedEvent, nullptr);
   return Ok();

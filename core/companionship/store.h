@@ -111,6 +111,9 @@ class Store {
   Result<std::string> folder_;
   EventSink events_;
   std::mutex mu_;  // the store lock
+  // Scratch space for the file text of a save, kept so that large archives do not
+  // pay for fresh memory on every save. Holds no state between saves. Guarded by mu_.
+  std::string write_buffer_;
   std::mutex poison_mu_;
   bool poisoned_ = false;  // guarded by poison_mu_
 };

@@ -317,8 +317,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BackupFileReading,
     ::testing::Values(
         FileCase{"FullBackup", bundle_text(kUiText, kArchive), ""},
-        FileCase{"AtTheSizeLimit", "{}" + std::string(kMaxBackupBytes - 2, ' '), ""},
-        FileCase{"OverTheSizeLimit", "{}" + std::string(kMaxBackupBytes - 1, ' '), "备份超过 32 MB 限制"},
         FileCase{"NotJson", "{\"reminders\": [", "文件不是有效 JSON"},
         FileCase{"NestedTooDeep", R"({"reminders":[{"id":"a","text":"","at":0,"status":"done","x":)" +
                                       std::string(300, '[') + std::string(300, ']') + "}]}",
@@ -340,6 +338,15 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"LegacyWithAnotherKey", R"({"reminders":[],"character":"lumo02"})", "文件不包含受支持的用户数据"},
         FileCase{"LegacyNotAnObject", "[]", "设置数据必须是对象"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BackupFileSize, ThirtyTwoMiBAtMost) {
+  std::string content = "{}" + std::string(kMaxBackupBytes - 2, ' ');
+  EXPECT_TRUE(read_backup(content));
+  content.push_back(' ');
+  auto over = read_backup(content);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "备份超过 32 MB 限制");
+}
 
 TEST(BackupExport, RefusesBadSettingsAndOversizedFiles) {
   Profile p;
