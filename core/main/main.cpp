@@ -14,33 +14,27 @@
 #include "core/host/gtk/gtk_host.h"
 #include "core/platform/folders.h"
 
-#if __has_include("core/companionship/register.h")
+// The build defines LUMO_WITH_<MODULE> for every module it links in.
+#ifdef LUMO_WITH_COMPANIONSHIP
 #include "core/companionship/register.h"
-#define LUMO_WITH_COMPANIONSHIP 1
 #endif
-#if __has_include("core/app_index/register.h")
-#include "core/app_index/register.h"
-#define LUMO_WITH_APP_INDEX 1
-#endif
-#if __has_include("core/app_icons/register.h")
-#include "core/app_icons/register.h"
-#define LUMO_WITH_APP_ICONS 1
-#endif
-#if __has_include("core/search/register.h")
-#include "core/search/register.h"
-#define LUMO_WITH_SEARCH 1
-#endif
-#if __has_include("core/companionship/backup/register.h")
+#ifdef LUMO_WITH_BACKUP
 #include "core/companionship/backup/register.h"
-#define LUMO_WITH_BACKUP 1
 #endif
-#if __has_include("core/companion_query/register.h")
+#ifdef LUMO_WITH_COMPANION_QUERY
 #include "core/companion_query/register.h"
-#define LUMO_WITH_COMPANION_QUERY 1
 #endif
-#if __has_include("core/affinity/register.h")
+#ifdef LUMO_WITH_AFFINITY
 #include "core/affinity/register.h"
-#define LUMO_WITH_AFFINITY 1
+#endif
+#ifdef LUMO_WITH_APP_INDEX
+#include "core/app_index/register.h"
+#endif
+#ifdef LUMO_WITH_APP_ICONS
+#include "core/app_icons/register.h"
+#endif
+#ifdef LUMO_WITH_SEARCH
+#include "core/search/register.h"
 #endif
 
 namespace {
