@@ -1,6 +1,7 @@
 #include "core/host/fake/fake_host.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace lumo {
 
@@ -182,13 +183,14 @@ void FakeHost::wait_tasks() {
 }
 
 void FakeHost::settle() {
+  // Tasks may wait for UI work they dispatched, so keep running it while they finish.
   for (;;) {
-    wait_tasks();
-    if (run_ui() == 0) {
-      std::lock_guard lk(mu_);
-      if (running_ == 0 && ui_queue_.empty()) return;
-    }
+    run_ui();
+    std::unique_lock lk(mu_);
+    if (running_ == 0 && ui_queue_.empty()) break;
+    idle_.wait_for(lk, std::chrono::milliseconds(5), [&] { return running_ == 0 || !ui_queue_.empty(); });
   }
+  wait_tasks();
 }
 
 std::vector<RecordedEvent> FakeHost::events() {
