@@ -94,3 +94,28 @@ def test_launch_app_starts_the_program_and_records_it(app, profile):
         time.sleep(0.1)
     assert "[search] launch failed: " in app.log()
     assert json.loads(recent.read_text()) == [str(entry)]
+
+
+def test_app_icon_answers_a_png_data_url_for_a_program_known_at_start(launch, profile):
+    from harness import ROOT
+    apps = profile.home / "data" / "applications"
+    apps.mkdir(parents=True, exist_ok=True)
+    icon = ROOT / "assets" / "characters" / "lumo01" / "thumbnail.png"
+    entry = apps / "lumo-icon.desktop"
+    entry.write_text(f"[Desktop Entry]\nType=Application\nName=Icon Tool\nExec=true\nIcon={icon}\n")
+    app = launch(profile)
+    app.wait_started("main")
+    # Installed after start: listed by the index, but its icon waits for the next start.
+    late = apps / "lumo-late.desktop"
+    late.write_text(f"[Desktop Entry]\nType=Application\nName=Late Tool\nExec=true\nIcon={icon}\n")
+    listed = {e["path"] for e in app.invoke("main", "index_apps")["ok"]}
+    assert {str(entry), str(late)} <= listed
+
+    url = app.invoke("main", "app_icon", {"path": str(entry)})["ok"]
+    assert url.startswith("data:image/png;base64,")
+    size = app.eval("main", f"""
+        const img = new Image();
+        await new Promise((resolve, reject) => {{ img.onload = resolve; img.onerror = reject; img.src = {json.dumps(url)}; }});
+        return [img.naturalWidth, img.naturalHeight];""")
+    assert size == [48, 48]
+    assert app.invoke("main", "app_icon", {"path": str(late)}) == {"ok": None}
