@@ -8,6 +8,6 @@ namespace lumo::config {
 inline constexpr std::string_view kProductName = "Lumo";
 inline constexpr std::string_view kVersion = "0.1.0";
 // Names the per-user folders and the autostart entry.
-inline constexpr std::string_view kAppId = "app.lumo.desktop";
+inline constexpr std::string_view kAppId = "app.lumo.Lumo";
 
 }  // namespace lumo::config

@@ -34,7 +34,7 @@ class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     env.set("XDG_CACHE_HOME", tree.path("cache"));
-    cache = tree.path("cache/app.lumo.desktop/app-icons-v1");
+    cache = tree.path("cache/app.lumo.Lumo/app-icons-v1");
     marker = tree.path("launched marker");
     // Exec arguments are quoted per the desktop-entry rules; the path has a space on purpose.
     app = tree.write("apps/marker.desktop",

@@ -87,7 +87,7 @@ class Profile:
 
     @property
     def archive_dir(self):
-        return self.home / "data" / "app.lumo.desktop" / "companionship-production"
+        return self.home / "data" / "app.lumo.Lumo" / "companionship-production"
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)

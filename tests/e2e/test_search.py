@@ -81,7 +81,7 @@ def test_launch_app_starts_the_program_and_records_it(app, profile):
     while not marker.exists() and time.time() < deadline:
         time.sleep(0.1)
     assert marker.read_text().strip() == "launched"
-    recent = profile.home / "cache" / "app.lumo.desktop" / "app-icons-v1" / "recent.json"
+    recent = profile.home / "cache" / "app.lumo.Lumo" / "app-icons-v1" / "recent.json"
     deadline = time.time() + 10
     while time.time() < deadline and not recent.exists():
         time.sleep(0.1)
