@@ -1,7 +1,7 @@
 #include "core/app/command_table.h"
 
 #include <array>
-#include <limits>
+#include <cstdint>
 
 namespace lumo {
 namespace {
@@ -90,7 +90,7 @@ bool has_type(const Json& v, ArgType t) {
     case Number: return v.is_number();
     // The reader stores non-negative whole numbers as unsigned; anything else
     // (negative, fractional, beyond 2^64-1 which parses as a float) is refused.
-    case Integer: return v.is_number_unsigned();
+    case Integer: return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
     case Object: return v.is_object();
   }
   return false;

@@ -68,6 +68,14 @@ TEST(CommandTable, DecodesByKeyAndType) {
     }
   }
 
+  // A whole number is accepted however the document came to hold it.
+  Json built = Json::object();
+  built["activityId"] = "work";
+  built["targetSeconds"] = 1500;
+  EXPECT_TRUE(decode_args(start, built).ok());
+  built["targetSeconds"] = -1;
+  EXPECT_FALSE(decode_args(start, built).ok());
+
   // Optional keys may be absent or null and arrive as null.
   auto days = decode_args(*find_command("companion_days"), Json::parse(R"({"activityId":null,"cursor":"abc"})"));
   ASSERT_TRUE(days.ok());
