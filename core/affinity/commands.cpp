@@ -4,15 +4,6 @@
 #include "core/affinity_history/history.h"
 
 namespace lumo::affinity {
-namespace {
-
-std::optional<std::string> optional_text(const Json& args, const char* key) {
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-}  // namespace
 
 void add_commands(CommandRegistry& commands, std::shared_ptr<companionship::Store> store, Clock& clock) {
   std::shared_ptr<companionship::Store> s = std::move(store);
@@ -35,13 +26,13 @@ void add_commands(CommandRegistry& commands, std::shared_ptr<companionship::Stor
     if (auto it = args.find("limit"); it != args.end() && it->is_number_unsigned()) limit = it->get<std::uint64_t>();
     auto archive = s->read_snapshot();
     if (!archive) return std::move(archive).take_error();
-    return entries(*archive, limit, optional_text(args, "cursor"));
+    return entries(*archive, limit, string_arg(args, "cursor"));
   });
 
   commands.add("affinity_settlement", [s](const Json& args) -> Result<Json> {
     auto archive = s->read_snapshot();
     if (!archive) return std::move(archive).take_error();
-    return settlement(*archive, optional_text(args, "sessionId").value_or(""));
+    return settlement(*archive, string_arg(args, "sessionId").value_or(""));
   });
 
   commands.add("affinity_history", [s](const Json& args) -> Result<Json> {

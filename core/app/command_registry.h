@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,12 @@ class CommandRegistry {
  private:
   std::map<std::string, CommandBody, std::less<>> bodies_;
 };
+
+// The text a body received under `key`, or nothing when it was absent or null.
+inline std::optional<std::string> string_arg(const Json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
 
 }  // namespace lumo

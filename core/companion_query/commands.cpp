@@ -3,15 +3,6 @@
 #include "core/companion_query/companion_query.h"
 
 namespace lumo::companion_query {
-namespace {
-
-std::optional<std::string> optional_text(const Json& args, const char* key) {
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-}  // namespace
 
 void add_commands(CommandRegistry& commands, std::shared_ptr<companionship::Store> store, Clock& clock) {
   std::shared_ptr<companionship::Store> s = std::move(store);
@@ -28,23 +19,23 @@ void add_commands(CommandRegistry& commands, std::shared_ptr<companionship::Stor
     if (!filter) return std::move(filter).take_error();
     auto archive = s->read_snapshot();
     if (!archive) return std::move(archive).take_error();
-    return days(*archive, *filter, optional_text(args, "cursor"));
+    return days(*archive, *filter, string_arg(args, "cursor"));
   });
 
   commands.add("companion_sessions", [s](const Json& args) -> Result<Json> {
-    auto day = parse_date(optional_text(args, "day").value_or(""));
+    auto day = parse_date(string_arg(args, "day").value_or(""));
     if (!day) return Err{std::string(kDateFormatText)};
     auto filter = read_filter(args);
     if (!filter) return std::move(filter).take_error();
     auto archive = s->read_snapshot();
     if (!archive) return std::move(archive).take_error();
-    return sessions(*archive, *day, *filter, optional_text(args, "cursor"));
+    return sessions(*archive, *day, *filter, string_arg(args, "cursor"));
   });
 
   commands.add("companion_detail", [s](const Json& args) -> Result<Json> {
     auto archive = s->read_snapshot();
     if (!archive) return std::move(archive).take_error();
-    return detail(*archive, optional_text(args, "sessionId").value_or(""));
+    return detail(*archive, string_arg(args, "sessionId").value_or(""));
   });
 }
 
