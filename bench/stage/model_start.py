@@ -7,17 +7,15 @@ Reports the medians and their ratio, and lumo's own launch -> first script for s
 Usage: dbus-run-session -- python3 bench/stage/model_start.py [runs]
 """
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "bench" / "startup"))
 from harness import App, Desktop, Profile  # noqa: E402
-
-BARE = ROOT / "build" / "bench" / "bare_webview"
+from cold_start import BARE, bare_once  # noqa: E402  (the same baseline as the cold-start benchmark)
 
 
 def lumo_once(desktop):
@@ -32,14 +30,6 @@ def lumo_once(desktop):
         return loaded - launched, (boot - launched) if boot else float("nan")
     finally:
         profile.cleanup()
-
-
-def bare_once(desktop):
-    with tempfile.TemporaryDirectory() as d:
-        launched = time.time() * 1000
-        out = subprocess.run([str(BARE), d], env=dict(desktop.env(), HOME=d), capture_output=True, text=True,
-                             timeout=60).stdout
-        return float(out.strip().splitlines()[-1]) - launched
 
 
 def main():
