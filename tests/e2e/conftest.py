@@ -28,11 +28,11 @@ def profile():
 
 
 @pytest.fixture
-def launch(desktop):
-    """launch(profile, extra_env=None) -> a started App (connected); all are killed at the end."""
+def launch_on():
+    """launch_on(desktop, profile, extra_env=None) -> a started App (connected); all are killed at the end."""
     apps = []
 
-    def _launch(profile, extra_env=None, name="lumo", connect=True):
+    def _launch(desktop, profile, extra_env=None, name="lumo", connect=True):
         app = App(desktop, profile, extra_env, name=name)
         apps.append(app)
         if connect:
@@ -42,6 +42,12 @@ def launch(desktop):
     yield _launch
     for app in apps:
         app.stop()
+
+
+@pytest.fixture
+def launch(desktop, launch_on):
+    """launch(profile, extra_env=None) -> a started App on the session's desktop."""
+    return lambda profile, extra_env=None, name="lumo", connect=True: launch_on(desktop, profile, extra_env, name, connect)
 
 
 @pytest.fixture

@@ -1,6 +1,6 @@
 """Drives the real Lumo binary on a real X server.
 
-A Desktop is an Xvfb display with openbox. An App is one `lumo` process with its
+A Desktop is an X server (Xvfb, or Xorg's dummy driver for two heads) with openbox. An App is one `lumo` process with its
 own HOME and XDG folders, reached through the automation socket (see README.md).
 """
 import json
@@ -29,22 +29,69 @@ def _free_display():
     raise RuntimeError("no free X display number")
 
 
-class Desktop:
-    """Xvfb + openbox (+ optionally a compositor) for the duration of a test session."""
+_DUMMY_XORG_CONF = """\
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual {virtual_width} {height}
+  EndSubSection
+EndSection
+"""
 
-    def __init__(self, width=1920, height=1080, compositor=False):
+
+class Desktop:
+    """An X server with openbox (+ optionally a compositor) for the duration of a test session.
+
+    One head is an Xvfb screen. Xvfb cannot put heads side by side, so `heads=2` runs Xorg
+    with the dummy driver instead and arranges two outputs of width x height left to right.
+    """
+
+    def __init__(self, width=1920, height=1080, compositor=False, heads=1):
         self.number = _free_display()
         self.display = f":{self.number}"
         self.procs = []
-        self.procs.append(subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "+extension", "SHAPE"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        deadline = time.time() + 10
+        self._tmp = None
+        if heads == 1:
+            server = ["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+                      "+extension", "SHAPE"]
+        else:
+            self._tmp = Path(tempfile.mkdtemp(prefix="lumo-xorg-"))
+            conf = self._tmp / "xorg.conf"
+            conf.write_text(_DUMMY_XORG_CONF.format(virtual_width=width * heads, height=height))
+            server = ["Xorg", self.display, "-config", str(conf), "-noreset", "-nolisten", "tcp",
+                      "-logfile", str(self._tmp / "xorg.log")]
+        self.procs.append(subprocess.Popen(server, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        deadline = time.time() + 20
         while not os.path.exists(f"/tmp/.X11-unix/X{self.number}"):
-            if time.time() > deadline:
-                raise RuntimeError("Xvfb did not start")
+            if time.time() > deadline or self.procs[0].poll() is not None:
+                raise RuntimeError(f"{server[0]} did not start")
             time.sleep(0.05)
         env = dict(os.environ, DISPLAY=self.display)
+        if heads > 1:
+            mode = f"{width}x{height}"
+            for i in range(1, heads):
+                subprocess.run(["xrandr", "--addmode", f"DUMMY{i}", mode], env=env, check=True)
+            layout = []
+            for i in range(heads):
+                layout += ["--output", f"DUMMY{i}", "--mode", mode, "--pos", f"{i * width}x0"]
+            subprocess.run(["xrandr", *layout], env=env, check=True)
+            # Until a client polls the outputs once, clients that read only the server's current
+            # configuration (GDK does) still see the single head the server started with.
+            subprocess.run(["xrandr", "--listmonitors"], env=env, check=True, capture_output=True)
         self.procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         if compositor and shutil.which("xcompmgr"):
             self.procs.append(subprocess.Popen(["xcompmgr"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -64,6 +111,8 @@ class Desktop:
                 p.wait(5)
             except subprocess.TimeoutExpired:
                 p.kill()
+        if self._tmp:
+            shutil.rmtree(self._tmp, ignore_errors=True)
 
 
 class Profile:

@@ -1,6 +1,11 @@
 """The search window and its shortcut, and launching programs, on the real binary."""
 import json
+import subprocess
 import time
+
+import pytest
+
+from harness import Desktop
 
 
 def _search_window(app, visible=True, timeout=30):
@@ -12,6 +17,15 @@ def _search_window(app, visible=True, timeout=30):
                 return w
         time.sleep(0.1)
     raise AssertionError(f"search window never became visible={visible}:\n{app.log()[-2000:]}")
+
+
+def _wait_window(app, ready, label="search", timeout=10):
+    deadline = time.time() + timeout
+    while True:
+        w = app.window(label)
+        if ready(w) or time.time() > deadline:
+            return w
+        time.sleep(0.1)
 
 
 def _count(app, window, event):
@@ -40,6 +54,90 @@ def test_shortcut_creates_toggles_and_recentres_the_search_window(app, desktop):
     w = _search_window(app)
     assert (w["outer"]["x"], w["outer"]["y"]) == (420, 497)
     assert focus_events() == 2
+
+
+def test_keys_typed_right_after_the_shortcut_reach_the_input(app, desktop):
+    desktop.xdotool("key", "ctrl+shift+space")
+    _search_window(app)
+    app.wait_started("search")
+    # Nobody clicked: the window took focus and the page put it in the input.
+    desktop.xdotool("type", "--delay", "20", "note")
+    assert app.wait_until("search", "return document.getElementById('search-input').value || null") == "note"
+    assert app.window("search")["focused"]
+
+    desktop.xdotool("key", "ctrl+shift+space")
+    _search_window(app, visible=False)
+    app.eval("search", "document.getElementById('search-input').value = ''; document.getElementById('search-input').blur(); return null;")
+    # Shown again and typed into at once, in one go.
+    desktop.xdotool("key", "ctrl+shift+space", "type", "--delay", "20", "pad")
+    assert app.wait_until("search", "return document.getElementById('search-input').value || null") == "pad"
+    app.snapshot("search", "search-window-typed")
+
+
+@pytest.fixture(scope="module")
+def two_monitors():
+    d = Desktop(heads=2)
+    yield d
+    d.close()
+
+
+def _focus_a_window_at(desktop, x, y, title):
+    """A plain X client placed at (x, y) and given focus, as the window the user works in."""
+    proc = subprocess.Popen(["xmessage", "-geometry", f"+{x}+{y}", "-title", title, title], env=desktop.env(),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wid = desktop.xdotool("search", "--sync", "--name", f"^{title}$").split()[0]
+    desktop.xdotool("windowactivate", "--sync", wid)
+    return proc
+
+
+def test_shortcut_follows_the_monitor_of_the_focused_window(launch_on, profile, two_monitors):
+    app = launch_on(two_monitors, profile)
+    app.wait_started("main")
+    clients = [_focus_a_window_at(two_monitors, 2400, 300, "right-hand-work")]
+    try:
+        two_monitors.xdotool("key", "ctrl+shift+space")
+        w = _search_window(app)
+        assert (w["outer"]["x"], w["outer"]["y"]) == (1920 + 420, 497)
+        two_monitors.xdotool("key", "ctrl+shift+space")
+        _search_window(app, visible=False)
+
+        clients.append(_focus_a_window_at(two_monitors, 200, 600, "left-hand-work"))
+        two_monitors.xdotool("key", "ctrl+shift+space")
+        w = _search_window(app)
+        assert (w["outer"]["x"], w["outer"]["y"]) == (420, 497)
+    finally:
+        for c in clients:
+            c.kill()
+
+
+@pytest.fixture(scope="module")
+def wide_short_screen():
+    d = Desktop(width=2560, height=1080)
+    yield d
+    d.close()
+
+
+def test_resize_search_is_limited_by_the_scaled_work_area(launch_on, profile, wide_short_screen):
+    # GTK on X11 scales by whole numbers; at 2 a 1080 px high work area leaves 1080 / 2 - 48 = 492.
+    app = launch_on(wide_short_screen, profile, {"GDK_SCALE": "2"})
+    app.wait_started("main")
+    wide_short_screen.xdotool("key", "ctrl+shift+space")
+    w = _search_window(app)
+    assert w["scale"] == 2 and w["innerLogical"] == {"width": 1080.0, "height": 86.0}
+    app.wait_started("search")
+
+    assert app.invoke("search", "resize_search", {"height": 2000}) == {"ok": None}
+    # The window was collapsed, so 100 ms later it is centred again at its new size.
+    centred = {"x": (2560 - 2160) // 2, "y": (1080 - 984) // 2, "width": 2160, "height": 984}
+    w = _wait_window(app, lambda w: w["outer"] == centred)
+    assert w["innerLogical"] == {"width": 1080.0, "height": 492.0} and w["outer"] == centred
+
+    # No longer collapsed: the next resize keeps the window where it is.
+    assert app.invoke("search", "resize_search", {"height": 10}) == {"ok": None}
+    w = _wait_window(app, lambda w: w["innerLogical"]["height"] == 86.0)
+    time.sleep(0.5)
+    w = app.window("search")
+    assert w["innerLogical"]["height"] == 86.0 and (w["outer"]["x"], w["outer"]["y"]) == (200, 48)
 
 
 def test_events_cross_between_the_pages(app, desktop):
