@@ -53,8 +53,7 @@ Result<std::string> Store::path_of(std::string_view name) const {
   return *folder_ + "/" + std::string(name);
 }
 
-Result<Archive> Store::load(Lock& lock) {
-  lock.verified_main_.clear();
+Result<Archive> Store::load(Lock&) {
   auto main = path_of(kMainFile);
   if (!main) return std::move(main).take_error();
   const std::string backup = *path_of(kBackupFile);
@@ -75,9 +74,11 @@ Result<Archive> Store::load(Lock& lock) {
     // A main copy that exists but cannot be read right now is not damaged: serving
     // the older backup would let the next save drop the latest committed change.
     if (!bytes) return std::move(bytes).take_error();
+    if (known_archive_ && *bytes == known_text_) return *known_archive_;
     auto parsed = parse_archive(*bytes);
     if (parsed) {
-      lock.verified_main_ = std::move(*bytes);
+      known_text_ = std::move(*bytes);
+      known_archive_ = *parsed;
       return parsed;
     }
     main_error = parsed.error();
@@ -94,7 +95,7 @@ Result<Archive> Store::load(Lock& lock) {
   return Err{"陪伴存档损坏；正式文件：" + main_error + "；备份文件：" + from_backup.error() + "。已禁止覆盖。"};
 }
 
-Status Store::save(Lock& lock, const Archive& archive) {
+Status Store::save(Lock&, const Archive& archive) {
   if (!folder_) return Err{folder_.error()};
   const std::string& folder = *folder_;
   const std::string main = *path_of(kMainFile);
@@ -115,8 +116,7 @@ Status Store::save(Lock& lock, const Archive& archive) {
   if (*main_exists) {
     auto bytes = fs_.read_file(main);
     if (!bytes) return std::move(bytes).take_error();
-    const bool main_parses =
-        (!lock.verified_main_.empty() && *bytes == lock.verified_main_) || parse_archive(*bytes).ok();
+    const bool main_parses = (known_archive_ && *bytes == known_text_) || parse_archive(*bytes).ok();
     if (main_parses) {
       const std::string backup_tmp = *path_of(kBackupTempFile);
       if (auto s = fs_.copy_file(main, backup_tmp); !s) return s;
@@ -126,10 +126,11 @@ Status Store::save(Lock& lock, const Archive& archive) {
   }
 
   if (auto s = fs_.rename(tmp, main); !s) return s;
+  known_text_.swap(buffer);  // the old text becomes the next save's scratch space
+  known_archive_ = archive;
   // The rename is visible now; a failed folder flush only means it is not known to
   // be durable, and the caller hears about it.
   if (auto s = fs_.sync_dir(folder); !s) return s;
-  lock.verified_main_.clear();  // a second save in this hold checks the new main copy itself
 
   if (events_) events_(kUpdatedEvent, nullptr);
   return Ok();

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,8 +65,6 @@ class Store {
     Store* store_;
     std::unique_lock<std::mutex> held_;
     int exceptions_at_entry_;
-    // Bytes of "state.json" that parsed during this hold: save() need not parse them again.
-    std::string verified_main_;
   };
 
   // Waits for the store lock; fails with kPoisonedLockText when it is poisoned.
@@ -114,6 +113,10 @@ class Store {
   // Scratch space for the file text of a save, kept so that large archives do not
   // pay for fresh memory on every save. Holds no state between saves. Guarded by mu_.
   std::string write_buffer_;
+  // The text last read from or written to the main copy, and the archive it holds.
+  // A main copy with exactly this text needs no parsing. Guarded by mu_.
+  std::string known_text_;
+  std::optional<Archive> known_archive_;
   std::mutex poison_mu_;
   bool poisoned_ = false;  // guarded by poison_mu_
 };

@@ -80,6 +80,17 @@ TEST_F(RealStoreTest, TruncatedMainIsServedFromBackupAndNeverRotatedOverIt) {
   EXPECT_EQ(read_text(file(kBackupFile)), serialize_archive(with_revision(1)));
 }
 
+TEST_F(RealStoreTest, MainCopyReplacedOnDiskIsReadAgain) {
+  ASSERT_TRUE(save(with_revision(1)));
+  ASSERT_TRUE(load());
+  write_text(file(kMainFile), serialize_archive(with_revision(7)));
+  auto a = load();
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->revision, 7u);
+  ASSERT_TRUE(save(with_revision(8)));
+  EXPECT_EQ(read_text(file(kBackupFile)), serialize_archive(with_revision(7)));
+}
+
 TEST_F(RealStoreTest, BothCopiesDamagedGiveTheDamageMessageQuotingBoth) {
   ASSERT_TRUE(save(with_revision(1)));
   write_text(file(kMainFile), "{}");
