@@ -1,7 +1,8 @@
 """Drives the real Lumo binary on a real X server.
 
-A Desktop is an X server (Xvfb, or Xorg's dummy driver for two heads) with openbox. An App is one `lumo` process with its
-own HOME and XDG folders, reached through the automation socket (see README.md).
+A Desktop is an X server (Xvfb, or Xorg's dummy driver for two heads) with openbox.
+An App is one `lumo` process with its own HOME and XDG folders, reached through the
+automation socket (see README.md).
 """
 import json
 import os

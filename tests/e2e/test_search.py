@@ -57,20 +57,38 @@ def test_shortcut_creates_toggles_and_recentres_the_search_window(app, desktop):
 
 
 def test_keys_typed_right_after_the_shortcut_reach_the_input(app, desktop):
+    def typed(text):
+        """The input's text once it is as long as `text`, or after 10 s."""
+        deadline = time.time() + 10
+        while True:
+            v = app.eval("search", "return document.getElementById('search-input').value")
+            if len(v) >= len(text) or time.time() > deadline:
+                return v
+            time.sleep(0.1)
+
     desktop.xdotool("key", "ctrl+shift+space")
     _search_window(app)
     app.wait_started("search")
     # Nobody clicked: the window took focus and the page put it in the input.
     desktop.xdotool("type", "--delay", "20", "note")
-    assert app.wait_until("search", "return document.getElementById('search-input').value || null") == "note"
+    assert typed("note") == "note"
     assert app.window("search")["focused"]
 
+    # Focus moved elsewhere in the page (a button, the page itself): typing still fills the input.
+    app.eval("search", "const i = document.getElementById('search-input'); i.value = ''; i.blur(); return null;")
+    desktop.xdotool("type", "--delay", "20", "pad")
+    assert typed("pad") == "pad"
+
+    # Hidden like that and shown again: the keys typed the moment the window manager
+    # hands the window the focus all land in the input.
     desktop.xdotool("key", "ctrl+shift+space")
     _search_window(app, visible=False)
-    app.eval("search", "document.getElementById('search-input').value = ''; document.getElementById('search-input').blur(); return null;")
-    # Shown again and typed into at once, in one go.
-    desktop.xdotool("key", "ctrl+shift+space", "type", "--delay", "20", "pad")
-    assert app.wait_until("search", "return document.getElementById('search-input').value || null") == "pad"
+    app.eval("search", "const i = document.getElementById('search-input'); i.value = ''; i.blur(); return null;")
+    xid = app.window("search")["xid"]
+    subprocess.run(["sh", "-c", f"""xdotool key ctrl+shift+space
+        until [ "$(xdotool getactivewindow 2>/dev/null)" = {xid} ]; do :; done
+        xdotool type --delay 20 go"""], env=desktop.env(), check=True, timeout=30)
+    assert typed("go") == "go"
     app.snapshot("search", "search-window-typed")
 
 
@@ -134,7 +152,7 @@ def test_resize_search_is_limited_by_the_scaled_work_area(launch_on, profile, wi
 
     # No longer collapsed: the next resize keeps the window where it is.
     assert app.invoke("search", "resize_search", {"height": 10}) == {"ok": None}
-    w = _wait_window(app, lambda w: w["innerLogical"]["height"] == 86.0)
+    _wait_window(app, lambda w: w["innerLogical"]["height"] == 86.0)
     time.sleep(0.5)
     w = app.window("search")
     assert w["innerLogical"]["height"] == 86.0 and (w["outer"]["x"], w["outer"]["y"]) == (200, 48)
