@@ -178,12 +178,24 @@ Result<Json> SearchWindows::resize_search(double height) {
   std::optional<Monitor> m = w->current_monitor();
   if (!m) m = host_.primary_monitor();
   const double limit = m ? height_limit(*m) : kNoMonitorLimit;
-  if (auto s = w->set_inner_size(kWidth, clamp_height(height, limit)); !s) return Err{s.error()};
+  const double logical = clamp_height(height, limit);
+  if (auto s = w->set_inner_size(kWidth, logical); !s) return Err{s.error()};
 
   if (collapsed) {
     // Growing out of the collapsed row: centre once the new size has taken effect.
-    host_.spawn_blocking([self = shared_from_this()] {
+    // A busy window manager can take longer than the usual 100 ms to apply it, and
+    // centring the old size would leave the grown window hanging off the screen.
+    const int physical = round_physical(logical * scale);
+    host_.spawn_blocking([self = shared_from_this(), physical] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (int waited = 0; waited < kResizeSettleMs; waited += 20) {
+        const bool settled = on_ui(self->host_, [&] {
+          Window* later = self->host_.window(kLabel);
+          return !later || std::abs(later->inner_rect().height - physical) <= 1;
+        });
+        if (settled) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
       self->host_.dispatch([self] {
         if (Window* later = self->host_.window(kLabel)) self->centre(*later, std::nullopt);
       });

@@ -214,6 +214,21 @@ TEST_F(SearchWindowTest, ResizeClampsAndRecentresOnlyWhenCollapsed) {
   pump();
   EXPECT_EQ(w->rect_, (Rect{(1920 - 1620) / 2, (1080 - 1008) / 2, 1620, 1008}));
 
+  // A window manager that applies the new size late: the centring waits for it
+  // instead of centring the old, collapsed size.
+  ASSERT_TRUE(call("resize_search", {{"height", 10}}).ok());
+  ASSERT_TRUE(w->set_position(5, 5).ok());
+  w->defer_resize_ = true;
+  ASSERT_TRUE(call("resize_search", {{"height", 2000}}).ok());
+  std::thread wm([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    host.dispatch([w] { w->apply_deferred_resize(); });
+  });
+  pump();
+  wm.join();
+  EXPECT_EQ(w->rect_, (Rect{(1920 - 1620) / 2, (1080 - 1008) / 2, 1620, 1008}));
+  w->defer_resize_ = false;
+
   // Taller now: no delayed move.
   ASSERT_TRUE(w->set_position(5, 5).ok());
   ASSERT_TRUE(call("resize_search", {{"height", 300}}).ok());

@@ -14,6 +14,7 @@ inline constexpr double kSettingsHeight = 820;   // also the largest height
 inline constexpr double kNoMonitorLimit = 772;
 inline constexpr double kWorkAreaMargin = 48;
 inline constexpr double kCollapsedMax = 100;     // inner height / scale at or below this is collapsed
+inline constexpr int kResizeSettleMs = 1000;     // longest wait for a new size before centring anyway
 
 // Round half away from zero, saturated to the 32-bit range, NaN as 0.
 int round_physical(double v);

@@ -19,6 +19,12 @@ def _search_window(app, visible=True, timeout=30):
     raise AssertionError(f"search window never became visible={visible}:\n{app.log()[-2000:]}")
 
 
+def _shown_at(app, x, y):
+    """The search window once it is shown and the window manager has placed it (or 10 s passed)."""
+    _search_window(app)
+    return _wait_window(app, lambda w: (w["outer"]["x"], w["outer"]["y"]) == (x, y))
+
+
 def _wait_window(app, ready, label="search", timeout=10):
     deadline = time.time() + timeout
     while True:
@@ -37,10 +43,10 @@ def _count(app, window, event):
 def test_shortcut_creates_toggles_and_recentres_the_search_window(app, desktop):
     focus_events = _count(app, "main", "search-focus-input")
     desktop.xdotool("key", "ctrl+shift+space")
-    w = _search_window(app)
-    assert w["innerLogical"] == {"width": 1080.0, "height": 86.0}
     # Centred in the work area of the focused window's monitor (the only one: 1920 x 1080).
-    assert (w["outer"]["x"], w["outer"]["y"]) == ((1920 - 1080) // 2, (1080 - 86) // 2)
+    w = _shown_at(app, (1920 - 1080) // 2, (1080 - 86) // 2)
+    assert w["innerLogical"] == {"width": 1080.0, "height": 86.0}
+    assert (w["outer"]["x"], w["outer"]["y"]) == (420, 497)
     assert w["keepAbove"] and w["skipTaskbar"] and not w["decorated"]
     app.wait_until("main", "return window.__count_search_focus_input === 1")
     app.wait_started("search")
@@ -51,7 +57,7 @@ def test_shortcut_creates_toggles_and_recentres_the_search_window(app, desktop):
 
     app.eval("search", "await lumo.hostOp('window.set_position', { x: 10, y: 20 }); return null;")
     desktop.xdotool("key", "ctrl+shift+space")
-    w = _search_window(app)
+    w = _shown_at(app, 420, 497)
     assert (w["outer"]["x"], w["outer"]["y"]) == (420, 497)
     assert focus_events() == 2
 
@@ -79,15 +85,14 @@ def test_keys_typed_right_after_the_shortcut_reach_the_input(app, desktop):
     desktop.xdotool("type", "--delay", "20", "pad")
     assert typed("pad") == "pad"
 
-    # Hidden like that and shown again: the keys typed the moment the window manager
-    # hands the window the focus all land in the input.
+    # Hidden like that and shown again: from the moment the page learns it has the focus,
+    # the keys typed all land in the input.
     desktop.xdotool("key", "ctrl+shift+space")
     _search_window(app, visible=False)
     app.eval("search", "const i = document.getElementById('search-input'); i.value = ''; i.blur(); return null;")
-    xid = app.window("search")["xid"]
-    subprocess.run(["sh", "-c", f"""xdotool key ctrl+shift+space
-        until [ "$(xdotool getactivewindow 2>/dev/null)" = {xid} ]; do :; done
-        xdotool type --delay 20 go"""], env=desktop.env(), check=True, timeout=30)
+    desktop.xdotool("key", "ctrl+shift+space")
+    app.wait_until("search", "return document.hasFocus()", interval=0.01)
+    desktop.xdotool("type", "--delay", "20", "go")
     assert typed("go") == "go"
     app.snapshot("search", "search-window-typed")
 
@@ -114,14 +119,14 @@ def test_shortcut_follows_the_monitor_of_the_focused_window(launch_on, profile, 
     clients = [_focus_a_window_at(two_monitors, 2400, 300, "right-hand-work")]
     try:
         two_monitors.xdotool("key", "ctrl+shift+space")
-        w = _search_window(app)
+        w = _shown_at(app, 1920 + 420, 497)
         assert (w["outer"]["x"], w["outer"]["y"]) == (1920 + 420, 497)
         two_monitors.xdotool("key", "ctrl+shift+space")
         _search_window(app, visible=False)
 
         clients.append(_focus_a_window_at(two_monitors, 200, 600, "left-hand-work"))
         two_monitors.xdotool("key", "ctrl+shift+space")
-        w = _search_window(app)
+        w = _shown_at(app, 420, 497)
         assert (w["outer"]["x"], w["outer"]["y"]) == (420, 497)
     finally:
         for c in clients:

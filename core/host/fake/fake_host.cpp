@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 namespace lumo {
 
@@ -33,9 +34,14 @@ Status FakeWindow::set_ignore_cursor_events(bool on) { if (auto s = maybe_fail()
 Status FakeWindow::set_position(int x, int y) { if (auto s = maybe_fail(); !s) return s; rect_.x = x; rect_.y = y; return Ok(); }
 Status FakeWindow::set_inner_size(double w, double h) {
   if (auto s = maybe_fail(); !s) return s;
-  rect_.width = int(w * scale_ + 0.5);
-  rect_.height = int(h * scale_ + 0.5);
+  deferred_size_ = {int(w * scale_ + 0.5), int(h * scale_ + 0.5)};
+  if (!defer_resize_) apply_deferred_resize();
   return Ok();
+}
+void FakeWindow::apply_deferred_resize() {
+  if (!deferred_size_) return;
+  std::tie(rect_.width, rect_.height) = *deferred_size_;
+  deferred_size_.reset();
 }
 
 Result<bool> FakeAutostart::is_enabled() { if (read_error) return Err{*read_error}; return enabled; }

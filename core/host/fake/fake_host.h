@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "core/host/host.h"
 
@@ -49,9 +51,13 @@ class FakeWindow : public Window {
   std::optional<std::string> fail_next_;  // the next operation fails with this text
   std::function<bool()> on_close;         // set by the host: the close handler
   int show_count = 0, hide_count = 0, focus_count = 0;
+  // Like a busy window manager: a new inner size takes effect only on apply_deferred_resize().
+  bool defer_resize_ = false;
+  void apply_deferred_resize();
 
  private:
   Status maybe_fail();
+  std::optional<std::pair<int, int>> deferred_size_;
 };
 
 class FakeAutostart : public AutostartService {
