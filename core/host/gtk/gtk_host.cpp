@@ -45,6 +45,24 @@ gboolean run_dispatched(gpointer data) {
 
 Rect scaled(const GdkRectangle& r, int scale) { return {r.x * scale, r.y * scale, r.width * scale, r.height * scale}; }
 
+// A key press the page leaves unused goes back from WebKit to GTK, with a flag in the
+// view armed so that the view passes exactly that event on. If its window was hidden
+// meanwhile (the search shortcut hides the window while the Ctrl and Shift of that
+// very shortcut are still on their way through the page), GTK drops the event before
+// it reaches the view, the flag stays armed, and the view swallows the next real key
+// press: the first letter typed after the window is shown again. Handing such events
+// to the view itself lets it disarm the flag.
+gint give_hidden_key_press_to_view(GtkWidget*, GdkEventKey* event, gpointer) {
+  if (event->type != GDK_KEY_PRESS || !event->window || gdk_window_is_viewable(event->window)) return FALSE;
+  gpointer toplevel = nullptr;
+  gdk_window_get_user_data(gdk_window_get_toplevel(event->window), &toplevel);
+  auto* w = toplevel ? static_cast<WebWindow*>(g_object_get_data(G_OBJECT(toplevel), "lumo-window")) : nullptr;
+  if (!w) return FALSE;
+  GtkWidget* view = GTK_WIDGET(w->view());
+  GTK_WIDGET_GET_CLASS(view)->key_press_event(view, event);
+  return TRUE;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- pool
@@ -360,6 +378,10 @@ Result<int> GtkHost::run(const std::vector<WindowSpec>& declared, HostCallbacks 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "lumo");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "lumo");
+  // Key snoopers are the one place that sees an event GTK is about to drop for a hidden window.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_key_snooper_install(give_hidden_key_press_to_view, nullptr);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 
   for (const auto& spec : declared)
     if (auto w = create_window(spec); !w) return Err{w.error()};
