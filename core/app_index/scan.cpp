@@ -176,21 +176,6 @@ std::string desktop_id(std::string rel) {
   return rel;
 }
 
-std::vector<std::string> split_dirs(const char* v) {
-  std::vector<std::string> out;
-  std::string s = v ? v : "";
-  size_t start = 0;
-  while (start <= s.size()) {
-    size_t end = s.find(':', start);
-    if (end == std::string::npos) end = s.size();
-    std::string item = s.substr(start, end - start);
-    while (item.size() > 1 && item.back() == '/') item.pop_back();
-    if (!item.empty() && item[0] == '/') out.push_back(item);
-    start = end + 1;
-  }
-  return out;
-}
-
 // XDG_DESKTOP_DIR from user-dirs.dirs: a quoted value, absolute or "$HOME/...".
 std::string desktop_dir_from_config(const std::string& home) {
   auto config = config_home();
@@ -251,14 +236,10 @@ ScanRoots ScanRoots::from_environment() {
   const char* home_env = std::getenv("HOME");
   std::string home = home_env && home_env[0] == '/' ? home_env : "";
   while (home.size() > 1 && home.back() == '/') home.pop_back();
-  std::string data_home;
-  if (auto v = split_dirs(std::getenv("XDG_DATA_HOME")); !v.empty()) data_home = v[0];
-  else if (!home.empty()) data_home = home + "/.local/share";
-  auto data_dirs = split_dirs(std::getenv("XDG_DATA_DIRS"));
-  if (data_dirs.empty()) data_dirs = {"/usr/local/share", "/usr/share"};
-
+  auto found_data_home = lumo::data_home();
+  const std::string data_home = found_data_home ? *found_data_home : "";
   if (!data_home.empty()) r.app_dirs.push_back(data_home + "/applications");
-  for (const auto& d : data_dirs) r.app_dirs.push_back(d + "/applications");
+  for (const auto& d : data_dirs()) r.app_dirs.push_back(d + "/applications");
 
   r.desktop_dir = desktop_dir_from_config(home);
   while (r.desktop_dir.size() > 1 && r.desktop_dir.back() == '/') r.desktop_dir.pop_back();

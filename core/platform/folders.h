@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/util/result.h"
 
@@ -16,5 +17,10 @@ Result<std::string> roaming_data_dir(std::string_view app_id);
 Result<std::string> local_data_dir(std::string_view app_id);
 // $XDG_CONFIG_HOME, else $HOME/.config.
 Result<std::string> config_home();
+// $XDG_DATA_HOME, else $HOME/.local/share; without trailing slashes.
+Result<std::string> data_home();
+// Each absolute folder listed in $XDG_DATA_DIRS, without trailing slashes; when there
+// is none, /usr/local/share and /usr/share. Read from the environment on every call.
+std::vector<std::string> data_dirs();
 
 }  // namespace lumo

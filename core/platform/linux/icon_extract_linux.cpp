@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/folders.h"
 #include "core/platform/icon_extract.h"
 
 namespace lumo {
@@ -47,33 +48,16 @@ std::optional<RgbaImage> to_straight_rgba(const std::uint8_t* pixels, int width,
 
 namespace {
 
-std::vector<std::string> split_dirs(const char* v) {
-  std::vector<std::string> out;
-  std::string s = v ? v : "";
-  size_t start = 0;
-  while (start <= s.size()) {
-    size_t end = s.find(':', start);
-    if (end == std::string::npos) end = s.size();
-    std::string item = s.substr(start, end - start);
-    if (!item.empty() && item[0] == '/') out.push_back(item);
-    start = end + 1;
-  }
-  return out;
-}
-
 // The folders GTK itself would search, read from the environment now rather than from
 // GLib's per-process cache, so a changed XDG_DATA_DIRS is honoured.
 std::vector<std::string> icon_search_path() {
   std::vector<std::string> out;
   const char* home = std::getenv("HOME");
-  auto data_home = split_dirs(std::getenv("XDG_DATA_HOME"));
-  if (data_home.empty() && home && home[0] == '/') data_home.push_back(std::string(home) + "/.local/share");
-  auto data_dirs = split_dirs(std::getenv("XDG_DATA_DIRS"));
-  if (data_dirs.empty()) data_dirs = {"/usr/local/share", "/usr/share"};
-  for (const auto& d : data_home) out.push_back(d + "/icons");
+  const auto dirs = data_dirs();
+  if (auto d = data_home()) out.push_back(*d + "/icons");
   if (home && home[0] == '/') out.push_back(std::string(home) + "/.icons");
-  for (const auto& d : data_dirs) out.push_back(d + "/icons");
-  for (const auto& d : data_dirs) out.push_back(d + "/pixmaps");
+  for (const auto& d : dirs) out.push_back(d + "/icons");
+  for (const auto& d : dirs) out.push_back(d + "/pixmaps");
   return out;
 }
 
