@@ -1,7 +1,7 @@
 // The camera view editor: a panel bound to the stage's current character and view
 // activity that previews and saves views. The stage builds it with its launcher
 // hidden and no key toggle, so it stays closed in the shipped page.
-import { escapeHtml } from '../shared/escape.js';
+import { escapeHtml } from '../../shared/escape.js';
 import { ACTIVITY_LABELS, VIEW_FIELDS, builtInView, isValidView, loadView, saveView } from './camera_view.js';
 
 const NOTE = '跟随当前角色和陪伴。修改实时预览；未保存时关闭或切换状态会撤销。';

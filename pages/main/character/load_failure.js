@@ -1,5 +1,5 @@
 // The overlay shown when no character can be loaded at all.
-import { escapeHtml } from '../shared/escape.js';
+import { escapeHtml } from '../../shared/escape.js';
 
 export const LOAD_FAILED_TEXT = '角色暂时无法加载，请重试。';
 export const RELOAD_TEXT = '重试加载';

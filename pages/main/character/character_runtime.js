@@ -1,12 +1,12 @@
 // A character on stage: its loaded assets turned into a prepared, scaled model with
 // its face, head-look, animation actions and behaviour controller.
 import { AnimationMixer, Box3, Matrix4, Vector3 } from 'three';
+import { BehaviourController } from '../behaviour/behaviour.js';
+import { HeadLook } from '../behaviour/head_look.js';
+import { showExpressionReview } from '../face/expression_review.js';
+import { ExpressionController } from '../face/expressions.js';
 import { loadCharacterAssets } from './asset_loader.js';
-import { BehaviourController } from './behaviour.js';
 import { enableEightWeights } from './eight_weights.js';
-import { showExpressionReview } from './expression_review.js';
-import { ExpressionController } from './expressions.js';
-import { HeadLook } from './head_look.js';
 import { prepareMaterials } from './materials.js';
 
 export const INIT_TWICE = '角色实例不可重复初始化；请创建新实例';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { getProfile } from '../shared/characters.js';
+import { getProfile } from '../../shared/characters.js';
 import { ExpressionState } from './expression_state.js';
 
 const stateFor = (id, random = () => 0) => new ExpressionState(getProfile(id).expressions, random);

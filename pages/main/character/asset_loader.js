@@ -3,9 +3,9 @@
 // any failure releases what was already loaded.
 import { LinearFilter, LoadingManager, SRGBColorSpace, TextureLoader } from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
-import { assetUrl, faceTextureList } from '../shared/characters.js';
+import { assetUrl, faceTextureList } from '../../shared/characters.js';
+import { validateExpressionFile } from '../face/expression_data.js';
 import { characterError, checkAtlasSize, checkClips, checkGlbMagic, checkNodes } from './asset_checks.js';
-import { validateExpressionFile } from './expression_data.js';
 
 async function fetchOk(url, fetchImpl) {
   const response = await fetchImpl(url);

@@ -1,7 +1,7 @@
 // Replaces the running character: builds the new one off stage, and only the newest
 // switch that is still wanted puts its model on stage; older ones clean up after
 // themselves and report `superseded`.
-import { getProfile } from '../shared/characters.js';
+import { getProfile } from '../../shared/characters.js';
 
 export const SWITCHER_CLOSED = '角色切换器已关闭';
 export const SAVE_OLD_ACCESSORIES_FAILED = '旧角色配饰保存失败，已取消切换';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { getProfile } from '../shared/characters.js';
+import { getProfile } from '../../shared/characters.js';
 import { characterError, checkAtlasSize, checkClips, checkGlbMagic, checkNodes, NOT_A_GLB } from './asset_checks.js';
 
 const lumo02 = getProfile('lumo02');

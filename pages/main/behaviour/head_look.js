@@ -1,7 +1,7 @@
 // The head-look: a small, smoothed turn of the head bone toward the cursor, added on
 // top of whatever pose the playing clip writes.
 import { Euler, MathUtils, Quaternion, Vector3 } from 'three';
-import { normalizeNodeName } from '../shared/node_names.js';
+import { normalizeNodeName } from '../../shared/node_names.js';
 
 export const MAX_YAW = MathUtils.degToRad(20);
 export const MAX_PITCH_UP = MathUtils.degToRad(10);
@@ -13,11 +13,16 @@ const ANGLE_RATE = 5.5;
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
-/** Target yaw and pitch (radians) for a cursor at (cx, cy) and an aim point at (hx, hy), window W × H. */
-export function headLookTargets(cx, cy, hx, hy, width, height) {
+/**
+ * Target yaw and pitch (radians) for a cursor at (cx, cy) and an aim point at (hx, hy),
+ * window W × H, written into `out` (the frame passes its own, so nothing is allocated).
+ */
+export function headLookTargets(cx, cy, hx, hy, width, height, out = { yaw: 0, pitch: 0 }) {
   const nx = clamp((cx - hx) / (width * 0.5), -1, 1);
   const ny = clamp((cy - hy) / (height * 0.5), -1, 1);
-  return { yaw: nx * MAX_YAW, pitch: ny > 0 ? ny * MAX_PITCH_DOWN : ny * MAX_PITCH_UP };
+  out.yaw = nx * MAX_YAW;
+  out.pitch = ny > 0 ? ny * MAX_PITCH_DOWN : ny * MAX_PITCH_UP;
+  return out;
 }
 
 /** The follow weight the head eases toward. */
@@ -31,6 +36,7 @@ const _euler = new Euler(0, 0, 0, 'YXZ');
 const _swing = new Quaternion();
 const _parent = new Quaternion();
 const _parentInverse = new Quaternion();
+const _targets = { yaw: 0, pitch: 0 };
 
 export class HeadLook {
   constructor() {
@@ -91,7 +97,7 @@ export class HeadLook {
     _aim.project(camera);
     const hx = ((_aim.x + 1) * this.width) / 2;
     const hy = ((1 - _aim.y) * this.height) / 2;
-    const target = headLookTargets(this.cursorX, this.cursorY, hx, hy, this.width, this.height);
+    const target = headLookTargets(this.cursorX, this.cursorY, hx, hy, this.width, this.height, _targets);
     const k = Math.min(1, dt * ANGLE_RATE);
     this.yaw += (target.yaw - this.yaw) * k;
     this.pitch += (target.pitch - this.pitch) * k;

@@ -2,7 +2,7 @@
 // a looping activity clip while a companion session runs), the cross-fades between
 // them, and feeding the face from the expression track of the clip that plays.
 import { LoopOnce, LoopRepeat } from 'three';
-import { sampleClip } from './expression_data.js';
+import { sampleClip } from '../face/expression_data.js';
 
 export const FADE_SECONDS = 0.15;
 const FINISH_EPSILON = 0.00001;

@@ -1,7 +1,7 @@
 // The cross-checks between a character's model, its expression file, its profile
 // and its face textures. Each throws an Error with the message the loader reports.
-import { normalizeNodeName } from '../shared/node_names.js';
-import { CHANNELS } from './expression_data.js';
+import { normalizeNodeName } from '../../shared/node_names.js';
+import { CHANNELS } from '../face/expression_data.js';
 
 export const GLB_MAGIC = 0x46546c67; // "glTF", little-endian
 export const NOT_A_GLB = '响应不是有效 GLB；请检查文件路径（开发服务器可能返回了 HTML）';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { getProfile } from '../shared/characters.js';
+import { getProfile } from '../../shared/characters.js';
 import { sampleClip, validateExpressionFile } from './expression_data.js';
 
 const profile = getProfile('lumo01');

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { getProfile } from '../shared/characters.js';
+import { getProfile } from '../../shared/characters.js';
 import { CharacterSwitcher, SAVE_OLD_ACCESSORIES_FAILED } from './character_switcher.js';
 import {
   MSG_NOT_READY, MSG_SAVE_FAILED, MSG_SAVED, MSG_SWITCH_FAILED, MSG_UNSAVED, SelectionAuthority,

@@ -1,5 +1,5 @@
 // The stored character choice ("lumo.character.v1").
-import { DEFAULT_CHARACTER_ID, getProfile, isCharacterId } from '../shared/characters.js';
+import { DEFAULT_CHARACTER_ID, getProfile, isCharacterId } from '../../shared/characters.js';
 
 export const SELECTION_KEY = 'lumo.character.v1';
 export const SELECTION_UNREADABLE = '无法读取上次的角色选择，已尝试使用默认角色。';

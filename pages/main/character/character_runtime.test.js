@@ -6,14 +6,14 @@ import { fileURLToPath } from 'node:url';
 import { LoadingManager, Texture, Vector3 } from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 import { describe, expect, it } from 'vitest';
-import { faceTextureList, getProfile } from '../shared/characters.js';
-import { normalizeNodeName } from '../shared/node_names.js';
+import { faceTextureList, getProfile } from '../../shared/characters.js';
+import { normalizeNodeName } from '../../shared/node_names.js';
+import { validateExpressionFile } from '../face/expression_data.js';
 import { CharacterRuntime } from './character_runtime.js';
-import { validateExpressionFile } from './expression_data.js';
 
 globalThis.self ??= globalThis; // the glTF loader reads self.URL
 
-const ASSETS = resolve(dirname(fileURLToPath(import.meta.url)), '../../assets');
+const ASSETS = resolve(dirname(fileURLToPath(import.meta.url)), '../../../assets');
 
 function pngTexture(file) {
   const b = readFileSync(file);

@@ -2,7 +2,7 @@
 // atlas (or, for legacy-default characters, the neutral images with a painted iris),
 // and drives their cells, blink and gaze from the expression state.
 import { DoubleSide, MeshBasicMaterial } from 'three';
-import { normalizeNodeName } from '../shared/node_names.js';
+import { normalizeNodeName } from '../../shared/node_names.js';
 import { CHANNELS } from './expression_data.js';
 import { ExpressionState } from './expression_state.js';
 
