@@ -25,8 +25,6 @@ export async function startSearchPage() {
   const unlisten = await listen(EVENTS.searchFocusInput, () => panel.shown());
   panel.input.focus();
   panel.appear();
-  document.body.dataset.lumoStarted = 'search';
-  console.info('[search] page started');
 
   // The pinyin tables are built while nobody types; the first keystroke builds them
   // itself if it comes first.
@@ -40,11 +38,11 @@ export async function startSearchPage() {
       console.warn('[search] startup mode failed', error);
     }
     if (forSettings) console.info('[settings] the settings view is not available in this version');
-    panel.render();
-    panel.refreshIndex();
-  } else {
-    panel.render();
   }
+  panel.render();
+  if (isHost()) panel.refreshIndex();
+  document.body.dataset.lumoStarted = 'search';
+  console.info('[search] page started');
 
   // Scenarios and benchmarks reach the panel through the automation channel.
   if (host?.automation) globalThis.lumoSearchPanel = panel;

@@ -149,17 +149,21 @@ export class SearchPanel {
       records: this.records, useCounts: this.launches.useCounts, recent: this.launches.recent,
     });
     this.selected = Math.min(Math.max(this.selected, 0), Math.max(0, this.results.length - 1));
-    const iconOf = (path) => this.icons.known(path);
-    this.resultsEl.innerHTML = resultTilesHtml(this.results, this.selected, iconOf);
-    this.resultsEl.hidden = this.results.length === 0;
+    this.drawResults(this.results);
     this.emptyEl.textContent = NO_MATCH_TEXT;
     this.emptyEl.hidden = !(query && this.results.length === 0);
     const favs = this.favourites.list;
-    this.favouritesEl.innerHTML = favouriteTilesHtml(favs, iconOf);
+    this.favouritesEl.innerHTML = favouriteTilesHtml(favs, (path) => this.icons.known(path));
     this.favouritesEl.hidden = favs.length === 0;
     this.#requestHeight(panelHeight({ results: this.results.length, favorites: favs.length, query }));
-    this.icons.load(this.resultsEl.children, (t) => this.results[Number(t.dataset.index)].path);
     this.icons.load(this.favouritesEl.children, (t) => favs[Number(t.dataset.index)].path);
+  }
+
+  /** Rebuilds the result tiles for these entries, as ranked elsewhere, and loads their icons. */
+  drawResults(entries) {
+    this.resultsEl.innerHTML = resultTilesHtml(entries, this.selected, (path) => this.icons.known(path));
+    this.resultsEl.hidden = entries.length === 0;
+    this.icons.load(this.resultsEl.children, (t) => entries[Number(t.dataset.index)].path);
   }
 
   #markSelected() {
