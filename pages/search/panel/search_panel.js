@@ -94,8 +94,13 @@ export class SearchPanel {
       e.preventDefault();
       e.stopImmediatePropagation();
       if (e.type !== 'keydown' || e.repeat) return;
-      if (this.settings.shown) this.settings.back();
-      else this.close();
+      // Acted on once the key event is answered: a window hidden while the web view
+      // still owes the answer for its key press garbles the keys typed after it is
+      // shown again.
+      setTimeout(() => {
+        if (this.settings.shown) this.settings.back();
+        else this.close();
+      }, 0);
     };
     for (const target of [win, this.doc]) {
       this.#on(target, 'keydown', escape, true);
