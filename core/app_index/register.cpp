@@ -15,7 +15,7 @@ void register_app_index(ModuleContext& ctx) {
   Host* host = &ctx.host;
   ctx.commands.add("launch_app", [host](const Json& args) -> Result<Json> {
     std::string path = args["path"].get<std::string>();
-    host->spawn([path] { (void)app_index::launch_and_record(path, app_index::icon_cache_dir()); });
+    host->spawn([host, path] { app_index::launch_and_record(*host, path, app_index::icon_cache_dir()); });
     return Json(nullptr);
   });
 }

@@ -12,6 +12,7 @@
 #include "core/app/shell.h"
 #include "core/assets/asset_table.h"
 #include "core/host/gtk/gtk_host.h"
+#include "core/platform/app_launch.h"
 #include "core/platform/folders.h"
 
 // The build defines LUMO_WITH_<MODULE> for every module it links in.
@@ -109,6 +110,8 @@ void register_modules([[maybe_unused]] lumo::Shell& shell) {
 }  // namespace
 
 int main() {
+  // Launched programs get the environment as the user gave it, before the line below.
+  lumo::remember_start_environment();
   // Global positions and input shapes need X11; on Wayland sessions this is XWayland.
   setenv("GDK_BACKEND", "x11", 1);
 
