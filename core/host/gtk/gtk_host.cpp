@@ -275,12 +275,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     bool ok = r.ok();
     host->dispatch([reply, json = std::move(json), error = std::move(error), ok] {
       if (ok) {
-        // JSCValue needs the page's context; parse on the page side instead.
-        JSCContext* ctx = jsc_context_new();
+        // JSCValue needs the page's context; parse on the page side instead. One
+        // context serves every reply: a virtual machine made and dropped per reply
+        // corrupts JavaScriptCore's heap when many answers arrive at once.
+        static JSCContext* ctx = jsc_context_new();
         JSCValue* v = jsc_value_new_string(ctx, json.c_str());
         webkit_script_message_reply_return_value(reply, v);
         g_object_unref(v);
-        g_object_unref(ctx);
       } else {
         webkit_script_message_reply_return_error_message(reply, error.c_str());
       }
