@@ -137,18 +137,19 @@ def _read_line(stream, timeout):
 
 
 def _drag(desktop, path, target):
-    """Drags `path` from a drag source at (1300, 800) to `target`; returns the window the
+    """Drags `path` from a drag source at (1650, 880), right of the search window, to
+    `target`; returns the window the
     drag reached last and the action it was taken with ((0, 0) for a lost drag)."""
-    source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"), str(path), "1300", "800"],
+    source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"), str(path), "1650", "880"],
                               env=desktop.env(), stdout=subprocess.PIPE, text=True)
     try:
         assert _read_line(source.stdout, 20) == "ready"
         wid = desktop.xdotool("search", "--sync", "--name", "^lumo-drag-source$").split()[0]
-        desktop.xdotool("windowmove", "--sync", wid, 1300, 800)
-        desktop.xdotool("mousemove", "--sync", 1400, 860)
+        desktop.xdotool("windowmove", "--sync", wid, 1650, 880)
+        desktop.xdotool("mousemove", "--sync", 1750, 940)
         desktop.xdotool("mousedown", "1")
         for i in range(1, 21):
-            desktop.xdotool("mousemove", 1400 + (target[0] - 1400) * i // 20, 860 + (target[1] - 860) * i // 20)
+            desktop.xdotool("mousemove", 1750 + (target[0] - 1750) * i // 20, 940 + (target[1] - 940) * i // 20)
             time.sleep(0.05)
         # Linger, so the window has answered whether it takes the drop.
         for dx in (2, 0, 2, 0):
