@@ -326,7 +326,7 @@ describe('character details', () => {
       for (const m of raw.json.materials) expect(m.pbrMetallicRoughness?.metallicFactor ?? 1).toBe(0);
     }
     expect(beyondFour).toBeGreaterThan(50);
-  });
+  }, 30000); // one expect per vertex: slow on a busy machine
 
   it('lumo02 references its body texture as an external file that exists', async () => {
     const { raw, externals, errors } = await loadModel(CHARACTERS.lumo02.model);
