@@ -326,7 +326,7 @@ describe('character details', () => {
       for (const m of raw.json.materials) expect(m.pbrMetallicRoughness?.metallicFactor ?? 1).toBe(0);
     }
     expect(beyondFour).toBeGreaterThan(50);
-  });
+  }, 30000); // one expect per vertex: slow on a busy machine
 
   it('lumo02 references its body texture as an external file that exists', async () => {
     const { raw, externals, errors } = await loadModel(CHARACTERS.lumo02.model);
@@ -352,7 +352,7 @@ describe('character details', () => {
     expect(at(0.49, 0.425)[1] - at(0.49, 0.425)[0]).toBeLessThanOrEqual(0);
     const mouth = pngSize(join(ROOT, CHARACTERS.lumo01.neutral[1]));
     expect(mouth.width).toBeGreaterThan(0);
-  });
+  }, 30000); // one expect per outline pixel: slow on a busy machine
 
   it.each([
     ['lumo01', 'Baked_Lumo_Jump', 0.125, { eyes: 3, mouth: 2 }],

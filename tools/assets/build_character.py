@@ -24,16 +24,15 @@ def main(char_id, assets_dir, work_dir):
     os.makedirs(out_dir, exist_ok=True)
     os.makedirs(work_dir, exist_ok=True)
     cat.clear_scene()
+    pal = d['palette']
 
-    shape = cat.build_shape(d)
-    verts, faces = cat.mesh_from_shape(d, shape)
-    rid, region_fns = surface.regions(char_id, d, shape, verts, faces)
+    verts, faces, labels, parts, shape = cat.cat_mesh(d)
+    rid, region_fns = surface.regions(char_id, d, shape, verts, faces, labels)
     verts = surface.snap_boundaries(verts, faces, rid, region_fns, shape, d['grid'])
     arm_obj, layout = cat.build_armature(d, 'Lumo_Rig')
     body = cat.make_mesh_object('Lumo_Body', verts, faces)
 
     if char_id == 'lumo01':
-        pal = d['palette']
         mats = [cat.principled('MAT_Lumo_Body_Game', pal['body'], 0.72),
                 cat.principled('MAT_Lumo_Accent_Purple', pal['accent'], 0.65),
                 cat.principled('MAT_Lumo_Tail_Purple', pal['accent'], 0.65)]
@@ -53,8 +52,18 @@ def main(char_id, assets_dir, work_dir):
         max_inf = 4
     body.data.update()
 
-    bones, weights, _, _ = cat.skin_weights(shape, layout, verts, max_inf)
+    bones, weights = cat.skin_parts(parts, layout, verts, max_inf)
     cat.bind(body, arm_obj, bones, weights)
+
+    pal = d['palette']
+    sv, sf, sparts = cat.outline_shell(d, parts, d['outline'])
+    shell = cat.make_mesh_object('Lumo_Outline', sv, sf)
+    outline_mat = cat.principled('MAT_Lumo_Outline', pal['outline'], 1.0)
+    outline_mat.use_backface_culling = True
+    outline_mat.node_tree.nodes['Principled BSDF'].inputs['Specular'].default_value = 0.0
+    shell.data.materials.append(outline_mat)
+    sbones, sweights = cat.skin_parts(sparts, layout, sv, 4)
+    cat.bind(shell, arm_obj, sbones, sweights)
 
     bvh = cat.surface_bvh(verts, faces)
     (ex, ez), esize = d['eye']

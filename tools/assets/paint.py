@@ -16,6 +16,10 @@ from raster import Canvas, arc, hexc, write_png  # noqa: E402
 
 CELL = 512
 PI = math.pi
+# The pet is about 130 px tall on screen, where a 512-px face cell covers 20 to 30 px:
+# strokes of ~40 texels (0.08 of a cell) still draw as solid 2-px lines after linear
+# filtering, thinner ones break up and shimmer as the head moves.
+STROKE = 0.08
 
 # ---------------------------------------------------------------- lumo01 face
 # the page paints lumo01's open eye itself; these colours match that iris
@@ -34,16 +38,17 @@ EYE_R = (0.27, 0.245)
 IRIS_C = (0.49, 0.459)
 
 
-def l1_eye_outline(c, white=True, rx=EYE_R[0], ry=EYE_R[1]):
-    cx, cy = EYE_C
+def l1_eye_outline(c, white=True, rx=EYE_R[0], ry=EYE_R[1], cy=EYE_C[1]):
+    cx = EYE_C[0]
     if white:
         c.paint(c.ellipse(cx, cy, rx, ry), hexc('ffffff'))
-    # ring outline with a heavier upper lid and a lash at the outer corner
-    d = np.abs(c.ellipse(cx, cy, rx, ry)) - 0.018
+    # ring outline with a heavier upper lid and a lash at the outer corner; every stroke
+    # is at least STROKE wide so it stays a solid line at the pet's size on screen
+    d = np.abs(c.ellipse(cx, cy, rx, ry)) - STROKE / 2
     c.paint(d, L1_LINE)
-    lid = c.taper_line(arc(cx, cy, rx, ry, PI * 1.08, PI * 1.95), 0.03, 0.055)
+    lid = c.taper_line(arc(cx, cy, rx, ry, PI * 1.05, PI * 1.97), STROKE * 1.1, STROKE * 1.35)
     c.paint(lid, L1_LINE)
-    c.paint(c.taper_line([(cx + rx * 0.9, cy - ry * 0.55), (cx + rx * 1.2, cy - ry * 0.95)], 0.045, 0.012), L1_LINE)
+    c.paint(c.taper_line([(cx + rx * 0.88, cy - ry * 0.55), (cx + rx * 1.22, cy - ry * 1.0)], STROKE * 1.3, STROKE * 0.7), L1_LINE)
 
 
 def l1_iris(c, r=0.16, cx=IRIS_C[0], cy=IRIS_C[1], sparkle=False, clip=None):
@@ -69,8 +74,8 @@ def l1_eye_cell(i):
         l1_iris(c, clip=eye)
         l1_eye_outline(c, white=False)
     elif i == 1:    # blink: a soft closed curve
-        c.paint(c.taper_line(arc(cx, cy - 0.06, EYE_R[0] * 0.95, 0.12, PI * 0.05, PI * 0.95), 0.03, 0.05), L1_LINE)
-        c.paint(c.taper_line([(cx + 0.25, cy - 0.02), (cx + 0.32, cy - 0.08)], 0.04, 0.012), L1_LINE)
+        c.paint(c.taper_line(arc(cx, cy - 0.06, EYE_R[0] * 0.95, 0.12, PI * 0.05, PI * 0.95), STROKE * 1.1, STROKE * 1.4), L1_LINE)
+        c.paint(c.taper_line([(cx + 0.25, cy - 0.02), (cx + 0.34, cy - 0.1)], STROKE, STROKE * 0.6), L1_LINE)
     elif i == 2:    # surprised: wide white, small iris
         big = c.ellipse(cx, cy, EYE_R[0] * 1.05, EYE_R[1] * 1.1)
         c.paint(big, L1_WHITE)
@@ -81,10 +86,10 @@ def l1_eye_cell(i):
         l1_iris(c, r=0.2, cy=0.47, sparkle=True, clip=eye)
         l1_eye_outline(c, white=False)
     elif i == 4:    # happy: closed upward arcs
-        c.paint(c.taper_line(arc(cx, cy + 0.08, EYE_R[0] * 0.95, 0.17, PI * 1.1, PI * 1.9), 0.035, 0.06), L1_LINE)
+        c.paint(c.taper_line(arc(cx, cy + 0.08, EYE_R[0] * 0.95, 0.17, PI * 1.1, PI * 1.9), STROKE * 1.2, STROKE * 1.5), L1_LINE)
     elif i == 5:    # love: purple heart
         h = c.heart(cx, cy - 0.02, 0.26)
-        c.paint(h - 0.02, L1_LINE)
+        c.paint(h - STROKE / 2, L1_LINE)
         c.paint(h, hexc('c46fd6'))
         c.paint(c.ellipse(cx - 0.09, cy - 0.08, 0.04, 0.03, rot=-0.6), L1_SHINE)
     return c.img
@@ -92,11 +97,11 @@ def l1_eye_cell(i):
 
 def l1_mouth(c, i):
     cx, cy = 0.5, 0.5
-    if i == 0:      # cat mouth
-        c.paint(c.taper_line(arc(cx - 0.085, cy - 0.02, 0.085, 0.08, 0.1, PI - 0.1), 0.028, 0.028), L1_LINE)
-        c.paint(c.taper_line(arc(cx + 0.085, cy - 0.02, 0.085, 0.08, 0.1, PI - 0.1), 0.028, 0.028), L1_LINE)
+    if i == 0:      # cat mouth: a wide, bold 'w'
+        c.paint(c.polyline(arc(cx - 0.14, cy - 0.05, 0.14, 0.13, 0.15, PI - 0.05), STROKE * 1.2), L1_LINE)
+        c.paint(c.polyline(arc(cx + 0.14, cy - 0.05, 0.14, 0.13, 0.05, PI - 0.15), STROKE * 1.2), L1_LINE)
     elif i in (1, 2, 3, 4):
-        size = {1: (0.11, 0.09), 2: (0.17, 0.16), 3: (0.09, 0.11), 4: (0.22, 0.17)}[i]
+        size = {1: (0.16, 0.13), 2: (0.22, 0.2), 3: (0.13, 0.16), 4: (0.27, 0.21)}[i]
         rx, ry = size
         if i == 4:  # open smile: flat top, round bottom
             shape = np.maximum(c.ellipse(cx, cy - 0.04, rx, ry), (cy - 0.05) - c.Y)
@@ -104,13 +109,13 @@ def l1_mouth(c, i):
             shape = np.maximum(c.ellipse(cx, cy - 0.03, rx, ry), (cy - 0.07) - c.Y)
         else:
             shape = c.ellipse(cx, cy, rx, ry)
-        c.paint(shape - 0.022, L1_LINE)
+        c.paint(shape - STROKE * 0.6, L1_LINE)
         c.paint(shape, L1_MOUTH)
         if i in (1, 2, 4):
             c.paint(c.ellipse(cx, cy + ry * 0.75, rx * 0.6, ry * 0.45), L1_TONGUE, mask=c.cov(shape))
     elif i == 5:    # pout: small wavy line
-        pts = [(cx - 0.12 + 0.24 * t, cy + 0.025 * math.sin(t * 2 * PI)) for t in np.linspace(0, 1, 30)]
-        c.paint(c.polyline(pts, 0.028), L1_LINE)
+        pts = [(cx - 0.2 + 0.4 * t, cy + 0.05 * math.sin(t * 2 * PI)) for t in np.linspace(0, 1, 30)]
+        c.paint(c.polyline(pts, STROKE * 1.1), L1_LINE)
 
 
 def l1_mouth_cell(i):
@@ -149,7 +154,7 @@ def l2_iris(c, shape, cx, cy, r, pupil_w, sparkle=False):
     for k in range(3):
         dst[..., k] = np.where(out > 1e-6, (col[..., k] * a + dst[..., k] * da * (1 - a)) / np.maximum(out, 1e-6), dst[..., k])
     dst[..., 3] = out
-    c.paint(np.abs(iris) - 0.008, L2_LINE, mask=m)
+    c.paint(np.abs(iris) - STROKE * 0.25, L2_LINE, mask=m)
     c.paint(c.ellipse(cx, cy, pupil_w, r * 0.8), L2_PUPIL, mask=m)
     if sparkle:
         c.paint(c.star(cx - r * 0.35, cy - r * 0.35, r * 0.55), L2_SHINE, mask=m)
@@ -161,9 +166,9 @@ def l2_iris(c, shape, cx, cy, r, pupil_w, sparkle=False):
 
 def l2_lid_line(c, cx, cy, rx, ry, tilt=0.12):
     pts = arc(cx, cy + ry * 0.25, rx, ry * 1.2, PI * 1.03, PI * 1.97)
-    c.paint(c.taper_line(pts, 0.035, 0.06), L2_LINE)
+    c.paint(c.taper_line(pts, STROKE * 1.2, STROKE * 1.6), L2_LINE)
     # wing at the outer corner
-    c.paint(c.taper_line([(cx + rx * 0.92, cy - ry * 0.25), (cx + rx * 1.25, cy - ry * 0.75)], 0.05, 0.01), L2_LINE)
+    c.paint(c.taper_line([(cx + rx * 0.9, cy - ry * 0.25), (cx + rx * 1.28, cy - ry * 0.8)], STROKE * 1.2, STROKE * 0.6), L2_LINE)
 
 
 def l2_eye_cell(i):
@@ -180,53 +185,53 @@ def l2_eye_cell(i):
         r = {0: 0.2, 1: 0.2, 2: 0.24, 3: 0.15}[i]
         pw = {0: 0.045, 1: 0.04, 2: 0.15, 3: 0.025}[i]
         l2_iris(c, shape, cx + 0.01, cy + 0.01, r, pw, sparkle=(i == 2))
-        c.paint(np.abs(shape) - 0.012, L2_LINE)
+        c.paint(np.abs(shape) - STROKE / 2, L2_LINE)
         if i == 1:
-            c.paint(c.taper_line([(cx - rx * 1.0, cy - 0.03), (cx + rx * 1.0, cy - 0.03)], 0.05, 0.05), L2_LINE)
+            c.paint(c.taper_line([(cx - rx * 1.0, cy - 0.03), (cx + rx * 1.0, cy - 0.03)], STROKE * 1.3, STROKE * 1.3), L2_LINE)
         elif i == 3:
-            c.paint(c.taper_line(arc(cx, cy, rx * 0.95, ry * 1.35, PI * 1.1, PI * 1.9), 0.03, 0.05), L2_LINE)
+            c.paint(c.taper_line(arc(cx, cy, rx * 0.95, ry * 1.35, PI * 1.1, PI * 1.9), STROKE * 1.2, STROKE * 1.5), L2_LINE)
         else:
             l2_lid_line(c, cx, cy, rx, ry)
     elif i == 4:    # asleep: drooping closed lids with lashes
         pts = arc(cx, cy - 0.06, rx * 0.95, 0.11, PI * 0.05, PI * 0.95)
-        c.paint(c.taper_line(pts, 0.03, 0.05), L2_LINE)
-        for t in (0.3, 0.5, 0.7):
+        c.paint(c.taper_line(pts, STROKE * 1.2, STROKE * 1.5), L2_LINE)
+        for t in (0.25, 0.5, 0.75):
             x = cx + rx * 0.95 * math.cos(PI * (1 - t))
             y = cy - 0.06 + 0.11 * math.sin(PI * (1 - t))
-            c.paint(c.taper_line([(x, y), (x + (x - cx) * 0.25, y + 0.07)], 0.025, 0.008), L2_LINE)
+            c.paint(c.taper_line([(x, y), (x + (x - cx) * 0.3, y + 0.1)], STROKE * 0.8, STROKE * 0.5), L2_LINE)
     elif i == 5:    # content: closed into a smiling line
         pts = arc(cx, cy + 0.09, rx * 0.95, 0.15, PI * 1.08, PI * 1.92)
-        c.paint(c.taper_line(pts, 0.03, 0.055), L2_LINE)
+        c.paint(c.taper_line(pts, STROKE * 1.2, STROKE * 1.6), L2_LINE)
     return c.img
 
 
 def l2_mouth_cell(i):
     c = Canvas(CELL, CELL)
     cx, cy = 0.5, 0.45
-    w = 0.028
-    if i == 0:      # small 'w'
-        c.paint(c.polyline(arc(cx - 0.075, cy, 0.075, 0.07, 0.15, PI - 0.15), w), L2_LINE)
-        c.paint(c.polyline(arc(cx + 0.075, cy, 0.075, 0.07, 0.15, PI - 0.15), w), L2_LINE)
-        c.paint(c.polyline([(cx, cy - 0.08), (cx, cy + 0.02)], w), L2_LINE)
+    w = STROKE
+    if i == 0:      # a bold 'w' under a short philtrum line
+        c.paint(c.polyline(arc(cx - 0.13, cy, 0.13, 0.12, 0.15, PI - 0.05), w * 1.15), L2_LINE)
+        c.paint(c.polyline(arc(cx + 0.13, cy, 0.13, 0.12, 0.05, PI - 0.15), w * 1.15), L2_LINE)
+        c.paint(c.polyline([(cx, cy - 0.12), (cx, cy + 0.02)], w), L2_LINE)
     elif i in (1, 2, 3, 4):
-        rx, ry = {1: (0.16, 0.15), 2: (0.1, 0.08), 3: (0.22, 0.2), 4: (0.09, 0.13)}[i]
+        rx, ry = {1: (0.2, 0.19), 2: (0.15, 0.12), 3: (0.26, 0.24), 4: (0.13, 0.18)}[i]
         shape = c.ellipse(cx, cy + 0.05, rx, ry)
         if i in (1, 3):
             shape = np.maximum(shape, (cy + 0.01) - c.Y)
-        c.paint(shape - 0.02, L2_LINE)
+        c.paint(shape - STROKE * 0.6, L2_LINE)
         c.paint(shape, L2_MOUTH)
         if i != 4:
             c.paint(c.ellipse(cx, cy + 0.05 + ry * 0.7, rx * 0.6, ry * 0.45), L2_TONGUE, mask=c.cov(shape))
-        c.paint(c.polyline([(cx, cy - 0.08), (cx, cy + 0.01)], w), L2_LINE)
+        c.paint(c.polyline([(cx, cy - 0.12), (cx, cy + 0.01)], w), L2_LINE)
         if i in (1, 3):  # fangs
             for s in (-1, 1):
                 fx = cx + s * rx * 0.45
-                tooth = np.maximum(np.abs(c.X - fx) - 0.022 * (1 - (c.Y - cy - 0.01) / 0.05), -(c.Y - cy - 0.012))
-                c.paint(np.maximum(tooth, c.Y - cy - 0.06), hexc('ffffff'), mask=c.cov(shape))
+                tooth = np.maximum(np.abs(c.X - fx) - 0.04 * (1 - (c.Y - cy - 0.01) / 0.08), -(c.Y - cy - 0.012))
+                c.paint(np.maximum(tooth, c.Y - cy - 0.09), hexc('ffffff'), mask=c.cov(shape))
     elif i == 5:    # content smile
-        c.paint(c.polyline(arc(cx - 0.08, cy - 0.02, 0.08, 0.075, 0.05, PI - 0.2), w), L2_LINE)
-        c.paint(c.polyline(arc(cx + 0.08, cy - 0.02, 0.08, 0.075, 0.2, PI - 0.05), w), L2_LINE)
-        c.paint(c.polyline([(cx, cy - 0.08), (cx, cy - 0.01)], w), L2_LINE)
+        c.paint(c.polyline(arc(cx - 0.14, cy - 0.03, 0.14, 0.13, 0.05, PI - 0.2), w * 1.15), L2_LINE)
+        c.paint(c.polyline(arc(cx + 0.14, cy - 0.03, 0.14, 0.13, 0.2, PI - 0.05), w * 1.15), L2_LINE)
+        c.paint(c.polyline([(cx, cy - 0.13), (cx, cy - 0.02)], w), L2_LINE)
     return c.img
 
 
@@ -258,6 +263,58 @@ WHITE = np.array(hexc('fdf8f0')[:3])
 def smooth(e0, e1, x):
     t = np.clip((x - e0) / (e1 - e0), 0, 1)
     return t * t * (3 - 2 * t)
+
+
+# How lumo02's stage (its cool-tinted lights, exposure 1.05 and the neutral tone
+# curve) turns a painted colour facing the camera into a screen colour:
+# screen = tone(albedo * STAGE_LIGHT), per linear channel. STAGE_LIGHT is measured:
+# the chest painted (248, 232, 216) showed on screen as (229, 245, 232).
+STAGE_LIGHT = np.array([1.063, 1.443, 1.498])
+EXPOSURE = 1.05
+
+
+def to_linear(c):
+    return np.where(c <= 0.04045, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
+
+
+def to_srgb(c):
+    c = np.clip(c, 0, 1)
+    return np.where(c <= 0.0031308, c * 12.92, 1.055 * c ** (1 / 2.4) - 0.055)
+
+
+def neutral_tone(c):
+    """The stage's tone curve (Khronos PBR Neutral) on linear colours (..., 3)."""
+    c = c * EXPOSURE
+    x = c.min(-1, keepdims=True)
+    c = c - np.where(x < 0.08, x - 6.25 * x * x, 0.04)
+    peak = c.max(-1, keepdims=True)
+    start = 0.76
+    d = 1 - start
+    new_peak = 1 - d * d / (peak + d - start)
+    g = 1 - 1 / (0.15 * (peak - new_peak) + 1)
+    squeezed = c * new_peak / np.maximum(peak, 1e-9) * (1 - g) + new_peak * g
+    return np.where(peak < start, c, squeezed)
+
+
+def for_stage(rgb, light=STAGE_LIGHT, steps=40):
+    """Texture colours (sRGB, 0..1) that the stage shows as `rgb`: a damped per-channel
+    Newton search on the render model. Where even a full red cannot keep up with the
+    cool light (near-whites), the colour is aimed a little darker instead, so that it
+    keeps its hue rather than turning mint."""
+    want = to_linear(rgb)
+
+    def solve(want):
+        a = np.clip(want / light, 0, 1)
+        for _ in range(steps):
+            got = neutral_tone(a * light)
+            slope = np.stack([(neutral_tone((a + e) * light) - got)[..., i] / 1e-3
+                              for i, e in enumerate(np.eye(3) * 1e-3)], -1)
+            a = np.clip(a - 0.5 * (got - want) / np.maximum(slope, 0.05), 0, 1)
+        return a
+    a = solve(want)
+    short = neutral_tone(a * light)[..., :1] / np.maximum(want[..., :1], 1e-6)
+    a = solve(want * np.minimum(1, short))
+    return to_srgb(a)
 
 
 def body_texture(size=1024):
@@ -294,7 +351,10 @@ def body_texture(size=1024):
     dark = np.maximum(dark, smooth(2.85, 3.0, at) * ((z > 0.08) & (z < 0.66)) * 0.8)
     col = col * (1 - dark[..., None]) + STRIPE[None, None] * dark[..., None]
     # cream chest, belly and muzzle
-    chest = smooth(1.0, 0.75, at) * smooth(0.40, 0.36, z)
+    # a rounded bib from the chin down over the belly, with a soft edge all round
+    # (a straight cut in angle shows as hard vertical lines down the flanks)
+    bib = np.sqrt((at / 0.8) ** 2 + (np.maximum(0, z - 0.27) / 0.12) ** 2 + (np.maximum(0, 0.1 - z) / 0.1) ** 2)
+    chest = smooth(1.1, 0.75, bib)
     muzzle = smooth(0.62, 0.45, at) * smooth(0.418, 0.44, z) * smooth(0.51, 0.49, z)
     chin = smooth(0.5, 0.35, at) * smooth(0.37, 0.39, z) * smooth(0.47, 0.45, z)
     cream = np.clip(np.maximum.reduce([chest, muzzle, chin]), 0, 1)
@@ -313,7 +373,11 @@ def body_texture(size=1024):
         box = (np.abs(U - su) < 0.06) & (np.abs(V - sv) < 0.035)
         col[box] = rgb
     img = np.ones((size, size, 4))
-    img[..., :3] = np.clip(col, 0, 1)
+    # each distinct 8-bit colour once (the search is costly; the file is 8-bit anyway)
+    q = np.round(np.clip(col, 0, 1) * 255).astype(np.int32).reshape(-1, 3)
+    keys, inverse = np.unique(q[:, 0] * 65536 + q[:, 1] * 256 + q[:, 2], return_inverse=True)
+    colours = np.stack([keys // 65536, keys // 256 % 256, keys % 256], -1) / 255
+    img[..., :3] = for_stage(colours)[inverse.reshape(-1)].reshape(size, size, 3)
     return img
 
 
@@ -327,7 +391,9 @@ def main(assets):
     write_png(os.path.join(c1, 'Lumo_Mouth_Atlas_v1.png'), finish(atlas(l1_mouth_cell), L1_LINE))
     # neutral images, drawn stretched the way the page samples them
     eye = Canvas(CELL, CELL, yscale=1.84)
-    l1_eye_outline(eye, white=True)
+    # the stretched image shows drawing heights 0.23 to 0.77 only: a slightly lower,
+    # shorter eye keeps the whole upper lid inside it
+    l1_eye_outline(eye, white=True, ry=0.215, cy=0.5)
     write_png(os.path.join(c1, 'Lumo_Eye.png'), finish(eye.img, L1_LINE))
     mouth = Canvas(CELL, CELL, yscale=2.02)
     l1_mouth(mouth, 0)

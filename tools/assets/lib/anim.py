@@ -4,6 +4,9 @@ A pose maps bone name -> dict with optional
   rot   (degrees about the armature X, Y, Z axes, applied in the bone's rest frame)
   loc   (offset in armature units and axes)
   scale (per armature axis)
+  along (a slide along the bone's own length, in armature units)
+  stretch (lengthens the bone along itself and thins it to keep its volume; children
+           that continue in the same direction stretch with it)
 X points to the cat's left, Y to its back, Z up. Positive X rotation tips a
 bone that points up toward the front; negative X rotation lifts a hanging arm
 forward; positive Y rotation lifts the right arm sideways (negative for the left).
@@ -104,6 +107,16 @@ class Pose(dict):
         r[2] *= z
         return self
 
+    def along(self, bone, amount):
+        b = self.setdefault(bone, {})
+        b['along'] = b.get('along', 0.0) + amount
+        return self
+
+    def stretch(self, bone, k):
+        b = self.setdefault(bone, {})
+        b['stretch'] = b.get('stretch', 1.0) * k
+        return self
+
     def sym(self, bone, x=0.0, y=0.0, z=0.0):
         """Mirrored rotation on the .L/.R pair (values given for the right side)."""
         self.rot(bone + '.R', x, y, z)
@@ -135,10 +148,12 @@ def bake(arm_obj, name, last_frame, pose_fn):
             if b.name in prev_q:
                 q.make_compatible(prev_q[b.name])
             prev_q[b.name] = q
-            loc = Ri @ Vector(spec.get('loc', (0, 0, 0)))
+            loc = Ri @ Vector(spec.get('loc', (0, 0, 0))) + Vector((0, spec.get('along', 0.0), 0))
             sw = spec.get('scale', (1, 1, 1))
             # scale per local axis, weighted by how each local axis lines up with the armature axes
             sl = [sum((R[j][i] ** 2) * sw[j] for j in range(3)) for i in range(3)]
+            k = spec.get('stretch', 1.0)
+            sl = [sl[0] / math.sqrt(k), sl[1] * k, sl[2] / math.sqrt(k)]
             s = samples[b.name]
             s['rotation_quaternion'].append(tuple(q))
             s['location'].append(tuple(loc))

@@ -35,7 +35,9 @@ def ear_axis(s):
     return a / np.linalg.norm(a)
 
 
-def build_shape(d):
+def build_shape(d, arms=True):
+    """The cat as one signed-distance model; arms=False leaves the arms out (they are
+    meshed on their own, see arm_shape)."""
     m = sdf.Model()
     m.add('hips', 'torso', sdf.ellipsoid(*d['hips']))
     c, r, k = d['chest']
@@ -53,10 +55,8 @@ def build_shape(d):
         a, b, ra, rb, flat, k = d['ear']
         m.add('ear.' + side, 'ear.' + side,
               sdf.round_cone(_m(s, a), _m(s, b), ra, rb, squash=(ear_axis(s), flat)), k)
-        a, b, ra, rb, k = d['arm']
-        m.add('arm.' + side, 'arm.' + side, sdf.round_cone(_m(s, a), _m(s, b), ra, rb), k)
-        c, r, k = d['paw']
-        m.add('paw.' + side, 'arm.' + side, sdf.ellipsoid(_m(s, c), r), k)
+        if arms:
+            add_arm(m, d, side, s)
         a, b, ra, rb, k = d['leg']
         m.add('leg.' + side, 'leg.' + side, sdf.round_cone(_m(s, a), _m(s, b), ra, rb), k)
         c, r, k = d['foot']
@@ -64,6 +64,86 @@ def build_shape(d):
     pts, radii, k = d['tail']
     m.add('tail', 'tail', sdf.tube(pts, radii), k)
     return m
+
+
+def add_arm(m, d, side, s):
+    a, b, ra, rb, k = d['arm']
+    m.add('arm.' + side, 'arm.' + side, sdf.round_cone(_m(s, a), _m(s, b), ra, rb), k)
+    c, r, k = d['paw']
+    m.add('paw.' + side, 'arm.' + side, sdf.ellipsoid(_m(s, c), r), k)
+
+
+def arm_shape(d, side):
+    """One arm on its own: a round-ended tube from the shoulder joint (so the shoulder
+    end stays a ball turning in place) to the wrist, and the paw."""
+    m = sdf.Model()
+    add_arm(m, d, side, dict(SIDES)[side])
+    return m
+
+
+def arm_bounds(d, side, margin=0.03):
+    s = dict(SIDES)[side]
+    a, b, ra, rb, _ = d['arm']
+    pc, pr, _ = d['paw']
+    pts = np.array([_m(s, a), _m(s, b), _m(s, pc)])
+    r = max(ra, rb, max(pr)) + margin
+    return tuple(pts.min(0) - r), tuple(pts.max(0) + r)
+
+
+def union(*shapes):
+    """Hard union of separately meshed parts (for projecting points onto whichever is nearest)."""
+    return lambda p: np.minimum.reduce([f(p) for f in shapes])
+
+
+def cat_mesh(d):
+    """Body and two separate arms as one vertex/face set.
+
+    Returns verts, faces, the per-face group label, the list of
+    (shape, vertex slice) parts for skinning, and the hard union of the parts.
+    """
+    body = build_shape(d, arms=False)
+    parts = [(body, None) + mesh_from_shape(d, body)]
+    for side, _ in SIDES:
+        arm = arm_shape(d, side)
+        lo, hi = arm_bounds(d, side)
+        v, f = sdf.surface_nets(arm, lo, hi, d['grid'] * 0.75)
+        v = sdf.relax(v, f, arm, iterations=2, amount=0.5)
+        parts.append((arm, 'arm.' + side, v, f))
+    verts, faces, labels, skin = [], [], [], []
+    base = 0
+    for shape, label, v, f in parts:
+        verts.append(v)
+        faces.append(f + base)
+        if label is None:
+            names, W = memberships(shape, v[f].mean(axis=1))
+            labels.append(np.array(names)[np.argmax(W, axis=1)])
+        else:
+            labels.append(np.full(len(f), label))
+        skin.append((shape, slice(base, base + len(v))))
+        base += len(v)
+    verts = np.concatenate(verts)
+    return verts, np.concatenate(faces), np.concatenate(labels), skin, union(*[p[0] for p in parts])
+
+
+def outline_shell(d, parts, thickness, coarse=1.6):
+    """An inflated copy of every part with its faces turned inside out: drawn with
+    back faces culled, only the rim beyond the silhouette shows, as a dark outline
+    that keeps the cat readable on light, dark and busy desktops. Meshed coarser
+    than the body (the rim is thin, its detail is never seen).
+
+    Returns verts, faces and the (shape, vertex slice) parts for skinning."""
+    verts, faces, skin = [], [], []
+    base = 0
+    for shape, _ in parts:
+        grown = lambda p, f=shape: f(p) - thickness
+        lo, hi = np.array(d['bounds'][0]) - 2 * thickness, np.array(d['bounds'][1]) + 2 * thickness
+        v, f = sdf.surface_nets(grown, lo, hi, d['grid'] * coarse)
+        v = sdf.relax(v, f, grown, iterations=1, amount=0.5)
+        verts.append(v)
+        faces.append(f[:, ::-1] + base)
+        skin.append((shape, slice(base, base + len(v))))
+        base += len(v)
+    return np.concatenate(verts), np.concatenate(faces), skin
 
 
 # ------------------------------------------------------------------ skeleton
@@ -184,6 +264,18 @@ def _segment_dist(p, a, b):
     ba = _v(b) - a
     t = np.clip(((p - a) @ ba) / (ba @ ba), 0, 1)
     return np.linalg.norm(p - a - np.outer(t, ba), axis=1)
+
+
+def skin_parts(parts, layout, p, max_influences):
+    """Weights of separately meshed parts: each part only gets its own groups' bones,
+    so an arm moves free of the torso and the torso never follows an arm."""
+    out = None
+    for shape, sl in parts:
+        bones, w, _, _ = skin_weights(shape, layout, p[sl], max_influences)
+        if out is None:
+            out = np.zeros((len(p), len(bones)))
+        out[sl] = w
+    return bones, out
 
 
 def skin_weights(shape, layout, p, max_influences):

@@ -1,6 +1,8 @@
 """The motion of every clip, as functions frame -> Pose."""
 import math
 
+import numpy as np
+
 from anim import TAU, Pose, Track, hop, pulse, ramp
 
 TAILS = ['DEF-tail.01', 'DEF-tail.02', 'DEF-tail.03', 'DEF-tail.04', 'DEF-tail.05']
@@ -16,6 +18,47 @@ def breathe(p, s, amount=0.025):
     k = 1 + amount * s
     p.scale('DEF-spine.001', k, k, 1 + 0.3 * amount * s)
     p.scale('DEF-head', 1 / k, 1 / k, 1 / (1 + 0.3 * amount * s))
+
+
+def rotation_x(deg):
+    a = math.radians(deg)
+    return np.array([[1, 0, 0], [0, math.cos(a), -math.sin(a)], [0, math.sin(a), math.cos(a)]])
+
+
+def turn(u, v):
+    """The shortest rotation (matrix) taking direction u to direction v."""
+    u = np.asarray(u, float) / np.linalg.norm(u)
+    v = np.asarray(v, float) / np.linalg.norm(v)
+    w = np.cross(u, v)
+    c = float(u @ v)
+    k = np.array([[0, -w[2], w[1]], [w[2], 0, -w[0]], [-w[1], w[0], 0]])
+    return np.eye(3) + k + k @ k / (1 + c)
+
+
+def euler_xyz(m):
+    """Degrees about X, Y, Z (applied in that order) of a rotation matrix."""
+    return (math.degrees(math.atan2(m[2, 1], m[2, 2])), math.degrees(-math.asin(max(-1, min(1, m[2, 0])))),
+            math.degrees(math.atan2(m[1, 0], m[0, 0])))
+
+
+def tail_rest_dirs(char_id):
+    import cat
+    from designs import DESIGNS
+    pts = cat.tail_points(DESIGNS[char_id], 6)
+    return np.diff(pts, axis=0)
+
+
+def aim_chain(p, bones, rest_dirs, parent_turn, targets):
+    """Rotates a chain so that each bone points along its target (armature axes of the
+    posed parent of the chain, given by parent_turn): each bone's own rotation is what
+    is left after its parents' turns."""
+    acc = parent_turn
+    for bone, rest, target in zip(bones, rest_dirs, targets):
+        local = acc.T @ (np.asarray(target, float) / np.linalg.norm(target))
+        q = turn(rest, local)
+        x, y, z = euler_xyz(q)
+        p.rot(bone, x=x, y=y, z=z)
+        acc = acc @ q
 
 
 # ================================================================== lumo01
@@ -51,10 +94,11 @@ def l1_jump(f):
     p.rot('root', x=4 * crouch - 6 * pulse(f, 8, 13, 20))
     p.rot('DEF-spine.001', x=10 * crouch - 8 * pulse(f, 8, 13, 20))
     p.rot('DEF-head', x=8 * crouch - 14 * pulse(f, 8, 14, 24) + 6 * pulse(f, 22, 25, 30))
-    # arms: back in the crouch, up in the air, out on landing
+    # arms: back in the crouch, flung out wide in the air (level with the shoulders: the
+    # big head leaves no room above them), out on landing
     up = pulse(f, 6, 12, 22)
-    p.sym('DEF-upper_arm', x=25 * crouch - 20 * up, y=120 * up + 35 * pulse(f, 20, 24, 32))
-    p.sym('DEF-forearm', y=20 * up)
+    p.sym('DEF-upper_arm', x=25 * crouch - 20 * up, y=72 * up + 20 * pulse(f, 20, 24, 32))
+    p.sym('DEF-forearm', y=18 * up)
     tuck = pulse(f, 8, 13, 21)
     p.sym('DEF-thigh', x=-35 * tuck + 12 * crouch)
     p.sym('DEF-shin', x=40 * tuck - 10 * crouch)
@@ -62,9 +106,9 @@ def l1_jump(f):
     # happy phase: waving the right paw and swaying the head
     happy = ramp(f, 44, 54) * (1 - ramp(f, 100, 118))
     wave = math.sin(TAU * (f - 44) / 14)
-    p.rot('DEF-upper_arm.R', x=-20 * happy, y=135 * happy)
-    p.rot('DEF-forearm.R', y=22 * happy * wave)
-    p.rot('DEF-hand.R', y=15 * happy * wave)
+    p.rot('DEF-upper_arm.R', x=-25 * happy, y=70 * happy)
+    p.rot('DEF-forearm.R', y=(12 + 14 * wave) * happy)
+    p.rot('DEF-hand.R', y=18 * happy * wave)
     p.rot('DEF-upper_arm.L', y=-18 * happy)
     sway = math.sin(TAU * (f - 44) / 28)
     p.rot('DEF-head', y=9 * happy * sway, x=-4 * happy)
@@ -83,7 +127,8 @@ def l1_work(f):
     raise_ = Track([(0, 1.0), (3, 1.05), (6, -0.1), (8, 0.0), (11, 0.1), (23, 1.0)])(f)
     strike = pulse(f, 3, 6, 12)
     p = Pose()
-    p.rot('DEF-upper_arm.R', x=-95 * raise_ + 10, y=12)
+    # the raised paw stays out to the side, clear of the big cheeks
+    p.rot('DEF-upper_arm.R', x=-70 * raise_ + 6, y=30)
     p.rot('DEF-forearm.R', x=-25 * raise_)
     p.rot('DEF-hand.R', x=-10 * raise_)
     p.rot('DEF-upper_arm.L', x=-30 + 12 * strike, y=-8)
@@ -132,12 +177,14 @@ def l2_jump(f):
     p.sym('DEF-thigh', x=-40 * tuck + 14 * crouch)
     p.sym('DEF-shin', x=45 * tuck - 12 * crouch)
     p.sym('DEF-ear', x=25 * pulse(f, 6, 13, 24))
-    # after landing: a proud stretch, then a slow look around before settling
+    # after landing: a proud stretch, chin up, both arms reaching up in a wide V and
+    # stretching cartoon-long so the paws rise above the head
     stretch = pulse(f, 38, 58, 84)
-    p.sym('DEF-upper_arm', x=-150 * stretch, y=20 * stretch)
-    p.sym('DEF-forearm', x=-10 * stretch)
+    p.sym('DEF-upper_arm', x=-2 * stretch, y=115 * stretch)
+    for side in ('L', 'R'):
+        p.stretch('DEF-upper_arm.' + side, 1 + 1.4 * stretch * stretch)
     p.rot('DEF-spine.001', x=-8 * stretch)
-    p.rot('DEF-head', x=-12 * stretch)
+    p.rot('DEF-head', x=-30 * stretch)
     p.scale('root', 1 - 0.03 * stretch, 1 - 0.03 * stretch, 1 + 0.05 * stretch)
     look = pulse(f, 86, 104, 140)
     p.rot('DEF-head', z=22 * math.sin(TAU * (f - 86) / 54) * look, y=6 * look)
@@ -155,14 +202,18 @@ def l2_sleep(f):
     p.loc('root', y=0.22, z=0.065 + 0.002 * s)
     p.rot('DEF-spine.001', x=-6 + 1.2 * s)
     p.rot('DEF-spine.002', x=-8)
-    p.rot('DEF-head', x=-58 - 2 * s, y=10, z=4)
-    p.sym('DEF-upper_arm', x=-150, y=8)
+    # the chest and neck lift the head (bending at the head alone would push the
+    # back of the head down into the shoulders); paws out forward either side of the chin
+    p.rot('DEF-spine.002', x=-34)
+    p.rot('DEF-head', x=-36 - 2 * s, y=4, z=2)
+    p.sym('DEF-upper_arm', x=-120, y=34)
     p.sym('DEF-forearm', x=10)
     p.sym('DEF-thigh', x=10)
     p.sym('DEF-ear', x=14, y=6)
-    p.rot('DEF-tail.01', x=-95)
-    for i, b in enumerate(TAILS[1:]):
-        p.rot(b, x=-6, z=32 + (5 * s if i == 3 else 0))
+    # the tail drops from the rump to the floor and curls forward along the left flank
+    wrap = [(0.25, 0.55, -0.8), (0.8, 0.2, -0.55), (0.7, -0.7, -0.1), (0.2, -0.98, 0.0),
+            (-0.25 + 0.06 * s, -0.97, 0.0)]
+    aim_chain(p, TAILS, tail_rest_dirs('lumo02'), rotation_x(80), wrap)
     breathe(p, s, 0.035)
     return p
 

@@ -87,14 +87,15 @@ def foot_fn(d):
     return lambda p: p[:, 2] - (fc[2] + fr[2] * 0.7)
 
 
-def regions(char_id, d, shape, verts, faces):
+def regions(char_id, d, shape, verts, faces, labels=None):
     """Per-face region ids and the boundary function of each coloured region.
 
     lumo01: 0 body, 1 inner ear, 2 belly, 3 tail tip.
     lumo02: 0 body (cylindrical map), 1 tail strip, 2 inner ear, 3 paws, 4 feet.
     """
     centers, normals = face_data(verts, faces)
-    labels = face_groups(shape, centers)
+    if labels is None:
+        labels = face_groups(shape, centers)
     rid = np.zeros(len(faces), int)
     inner = ear_inner(d, centers, normals, labels)
     if char_id == 'lumo01':
