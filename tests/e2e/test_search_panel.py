@@ -117,9 +117,10 @@ def test_find_by_initials_launch_and_see_it_in_recent(launch, profile, desktop, 
         app.wait_until("search", f"return document.getElementById('search-input').value === {json.dumps(query)}")
         assert _tiles(app)[0]["name"] == first, query
     desktop.xdotool("key", "ctrl+a")
-    desktop.xdotool("type", "--delay", "30", "music")
-    app.wait_until("search", "return document.querySelectorAll('#search-results .result').length === 2")
+    desktop.xdotool("type", "--delay", "30", "yinyue")
+    app.wait_until("search", "return document.querySelectorAll('#search-results .result img').length === 2")
     desktop.xdotool("key", "Right")
+    app.wait_until("search", "return document.querySelectorAll('#search-results .result')[1].classList.contains('selected')")
     assert [t["selected"] for t in _tiles(app)] == [False, True]
     app.snapshot("search", "search-panel-results")
 
@@ -204,7 +205,8 @@ def test_keys_typed_at_once_after_the_shortcut_land_in_the_input(launch, profile
     desktop.xdotool("key", "Escape")
     _wait_visible(app, False)
     # No waiting between the shortcut and the typing.
-    desktop.xdotool("key", "ctrl+shift+space", "type", "--delay", "15", "weixin")
+    desktop.xdotool("key", "ctrl+shift+space")
+    desktop.xdotool("type", "--delay", "15", "weixin")
     app.wait_until("search", "return document.getElementById('search-input').value.length >= 6", timeout=10)
     assert _query(app) == "weixin"
     app.wait_until("search", "return document.querySelector('#search-results .result') !== null")

@@ -52,11 +52,13 @@ export function validateExpressionFile(profile, data) {
   return data;
 }
 
+// Runs every frame: indexed loops, no iterators.
 function cellAt(track, time) {
   let cell = 0;
-  for (const [t, c] of track) {
-    if (t > time) break;
-    cell = c;
+  for (let i = 0; i < track.length; i += 1) {
+    const event = track[i];
+    if (event[0] > time) break;
+    cell = event[1];
   }
   return cell;
 }

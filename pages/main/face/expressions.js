@@ -150,7 +150,8 @@ export class ExpressionController {
     const state = this.state;
     if (!state) return;
     state.update(dt);
-    for (const channel of this.channels) {
+    for (let i = 0; i < this.channels.length; i += 1) {
+      const channel = this.channels[i];
       const u = channel.material.userData.lumoUniforms;
       u.lumoCell.value = state.channelCells[channel.side];
       const g = state.gaze[channel.side];

@@ -9,6 +9,9 @@ import { IconLoader, restorePlaceholderOnError } from './icons.js';
 import { favouriteTilesHtml, resultTilesHtml } from './tiles.js';
 
 export const NO_MATCH_TEXT = '没有匹配的应用';
+const APPEAR_MS = 140;
+// How long after losing the focus the window is checked before it closes.
+const BLUR_GRACE_MS = 80;
 
 export class SearchPanel {
   /**
@@ -91,8 +94,13 @@ export class SearchPanel {
       e.preventDefault();
       e.stopImmediatePropagation();
       if (e.type !== 'keydown' || e.repeat) return;
-      if (this.settings.shown) this.settings.back();
-      else this.close();
+      // Acted on once the key event is answered: a window hidden while the web view
+      // still owes the answer for its key press garbles the keys typed after it is
+      // shown again.
+      setTimeout(() => {
+        if (this.settings.shown) this.settings.back();
+        else this.close();
+      }, 0);
     };
     for (const target of [win, this.doc]) {
       this.#on(target, 'keydown', escape, true);
@@ -108,9 +116,17 @@ export class SearchPanel {
       this.input.focus();
     }, true);
 
+    // Focus loss closes the window. When the window was hidden (by us or by the
+    // shortcut) it loses the focus too, and a close sent then could arrive after the
+    // shortcut has shown it again: so close only while it is still on screen.
     this.#on(win, 'blur', () => {
-      if (!this.settings.transitioning) this.close();
+      clearTimeout(this.blurTimer);
+      this.blurTimer = setTimeout(() => {
+        if (this.doc.hasFocus() || this.doc.visibilityState !== 'visible' || this.settings.transitioning) return;
+        this.close();
+      }, BLUR_GRACE_MS);
     });
+    this.#on(this.panel, 'animationend', () => this.panel.classList.remove('appear'));
   }
 
   #onKey(e) {
@@ -239,9 +255,15 @@ export class SearchPanel {
     this.panel.classList.remove('appear');
     void this.panel.offsetWidth; // restart the animation
     this.panel.classList.add('appear');
+    // The entrance is dropped once over, even if the web view never reported its end
+    // (a page hidden meanwhile), so that the panel is never left half faded.
+    clearTimeout(this.appearTimer);
+    this.appearTimer = setTimeout(() => this.panel.classList.remove('appear'), APPEAR_MS + 60);
   }
 
   dispose() {
+    clearTimeout(this.blurTimer);
+    clearTimeout(this.appearTimer);
     for (const off of this.listeners.splice(0)) off();
     this.menu.dispose();
     this.icons.dispose();
