@@ -135,7 +135,9 @@ class Zone {
       loaded_ = true;
       return;
     }
-    next_look_ms_.store(monotonic_ms() + kLookEveryMs);
+    const std::int64_t now = monotonic_ms();
+    if (loaded_ && !tz_ && now < next_look_ms_.load()) return;  // another thread just looked
+    next_look_ms_.store(now + kLookEveryMs);
     ZoneFileState before = zone_file_state();
     if (loaded_ && !tz_ && before == file_) return;
     // The file may be replaced again while it is being read: load until the state
