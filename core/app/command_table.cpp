@@ -47,8 +47,10 @@ const std::array<CommandSpec, 37> kCommands{{
     {"resize_search", kHeight, Inline},
     {"close_command", none, Inline},
     {"accessory_editing_enabled", none, Inline},
-    {"index_apps", none, Background},
-    {"app_icon", kPath, Background},
+    // These two wait on a worker of their own (the index scan, the icon service), so
+    // they wait on blocking workers and never hold up the pool the ledger runs on.
+    {"index_apps", none, Blocking},
+    {"app_icon", kPath, Blocking},
     {"launch_app", kPath, Background},
     {"companion_restore", none, Background},
     {"companion_start", kStart, Background},

@@ -1,5 +1,8 @@
 #include "core/app_index/register.h"
 
+#include <memory>
+
+#include "core/app_index/index_worker.h"
 #include "core/app_index/launch.h"
 #include "core/app_index/recent.h"
 #include "core/app_index/scan.h"
@@ -7,18 +10,12 @@
 namespace lumo {
 
 void register_app_index(ModuleContext& ctx) {
-  ctx.commands.add("index_apps", [](const Json&) -> Result<Json> {
-    try {
-      return app_index::to_json(app_index::scan_apps());
-    } catch (...) {
-      // The listing is best effort: a scan that breaks down answers an empty list.
-      return Json::array();
-    }
-  });
+  auto index = std::make_shared<app_index::IndexWorker>();
+  ctx.commands.add("index_apps", [index](const Json&) -> Result<Json> { return app_index::to_json(index->scan()); });
   Host* host = &ctx.host;
   ctx.commands.add("launch_app", [host](const Json& args) -> Result<Json> {
     std::string path = args["path"].get<std::string>();
-    host->spawn([path] { (void)app_index::launch_and_record(path, app_index::icon_cache_dir()); });
+    host->spawn([host, path] { app_index::launch_and_record(*host, path, app_index::icon_cache_dir()); });
     return Json(nullptr);
   });
 }
