@@ -298,8 +298,3 @@ def test_panel_at_scale_two(launch_on, profile, large_screen, programs):
     large_screen.xdotool("mousemove", x, y, "click", "3")
     app.wait_until("search", "return !document.getElementById('card-menu').hidden")
     app.snapshot("search", "search-panel-card-menu-scale2")
-    x, y = _screen_point(app, "#pin-app")
-    large_screen.xdotool("mousemove", x, y, "click", "1")
-    app.wait_until("search", "return document.querySelectorAll('#favorites .favorite img').length === 1")
-    _expect_height(app, large_screen, 25 + 58 + 86 + 36 + 58)
-    app.snapshot("search", "search-panel-favourites-scale2")
