@@ -48,6 +48,8 @@ export class SearchPanel {
     this.selected = 0;
     this.lastHeight = 0;
     this.refreshing = null;
+    // Set from a close until the window has the focus again.
+    this.closing = false;
     this.icons = new IconLoader(invoke);
     this.menu = new CardMenu($('card-menu'), $('pin-app'), favourites, () => {
       this.render();
@@ -121,10 +123,14 @@ export class SearchPanel {
     // shortcut has shown it again: so close only while it is still on screen.
     this.#on(win, 'blur', () => {
       clearTimeout(this.blurTimer);
+      if (this.closing) return;
       this.blurTimer = setTimeout(() => {
-        if (this.doc.hasFocus() || this.doc.visibilityState !== 'visible' || this.settings.transitioning) return;
+        if (this.closing || this.doc.hasFocus() || this.doc.visibilityState !== 'visible' || this.settings.transitioning) return;
         this.close();
       }, BLUR_GRACE_MS);
+    });
+    this.#on(win, 'focus', () => {
+      this.closing = false;
     });
     this.#on(this.panel, 'animationend', () => this.panel.classList.remove('appear'));
   }
@@ -234,6 +240,8 @@ export class SearchPanel {
 
   /** Hides the window (the page stays loaded with its state). */
   async close() {
+    this.closing = true;
+    clearTimeout(this.blurTimer);
     this.menu.close();
     this.settings.beforeWindowClose();
     try {
