@@ -5,7 +5,7 @@
 //
 // Plain values; no invariants are enforced by the types. Instants are epoch
 // milliseconds, durations ending in Ms are milliseconds, in Seconds whole seconds.
-// archive_json.h reads and writes the JSON form.
+// archive_schema.h states the JSON form; archive_json.h reads and writes it.
 
 #include <cstdint>
 #include <optional>

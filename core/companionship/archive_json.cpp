@@ -1,134 +1,210 @@
+// Writing the archive: the command answers as JSON values and the file text, both
+// walking the field lists of archive_schema.h. The file text goes straight from the
+// structures to characters (every change rewrites the whole archive, so this is the
+// ledger's hot path) and is byte for byte what the JSON library writes for the
+// answer shape indented by two (see archive_json_test.cpp).
+
 #include "core/companionship/archive_json.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
+#include "core/companionship/archive_schema.h"
 #include "core/platform/uuid.h"
 
 namespace lumo::companionship {
 namespace {
 
-Json opt_u64(const std::optional<std::uint64_t>& v) { return v ? Json(*v) : Json(nullptr); }
-Json opt_text(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+using schema::is_optional;
+using schema::is_vector;
+using schema::Presence;
+using schema::Structure;
 
-Json intervals_json(const std::vector<ActiveInterval>& list) {
-  Json out = Json::array();
-  for (const auto& i : list) out.push_back(to_json(i));
-  return out;
+// ---------------------------------------------------------------- JSON values
+
+template <class T>
+Json value_json(const T& v) {
+  if constexpr (Structure<T>) {
+    Json j = Json::object();
+    schema::for_each_field<T>([&](const auto& f) {
+      const auto& member = v.*f.member;
+      if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>::value) {
+        if (f.presence == Presence::kOmitted && !member) return;
+      }
+      j[std::string(f.key)] = value_json(member);
+    });
+    return j;
+  } else if constexpr (is_optional<T>::value) {
+    return v ? value_json(*v) : Json(nullptr);
+  } else if constexpr (is_vector<T>::value) {
+    Json out = Json::array();
+    for (const auto& item : v) out.push_back(value_json(item));
+    return out;
+  } else {
+    return Json(v);
+  }
 }
+
+// ---------------------------------------------------------------- file text
+
+// Appends into a string grown geometrically; the many short pieces of an indented
+// document cost a pointer bump each instead of a full append.
+class Out {
+ public:
+  // Writes into `target`, reusing its capacity (resizing within it reallocates
+  // nothing, and memory already touched costs no page faults).
+  Out(std::string& target, size_t estimate) : s_(target) { s_.resize(std::max(s_.capacity(), estimate)); }
+  char* grow(size_t k) {
+    if (n_ + k > s_.size()) s_.resize(std::max(2 * s_.size(), n_ + k + 4096));
+    char* p = s_.data() + n_;
+    n_ += k;
+    return p;
+  }
+  void put(const char* d, size_t k) { std::memcpy(grow(k), d, k); }
+  void put(std::string_view v) { put(v.data(), v.size()); }
+  void put(char c) { *grow(1) = c; }
+  void finish() { s_.resize(n_); }
+
+ private:
+  std::string& s_;
+  size_t n_ = 0;
+};
+
+class Writer {
+ public:
+  explicit Writer(Out& out) : out_(out) {}
+
+  template <class T>
+  void value(const T& v) {
+    if constexpr (Structure<T>) {
+      open('{');
+      schema::for_each_field<T>([&](const auto& f) {
+        const auto& member = v.*f.member;
+        if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>::value) {
+          if (f.presence == Presence::kOmitted && !member) return;
+        }
+        key(f.key);
+        value(member);
+      });
+      close('}');
+    } else if constexpr (is_optional<T>::value) {
+      if (v) value(*v);
+      else out_.put("null", 4);
+    } else if constexpr (is_vector<T>::value) {
+      list(v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      v ? out_.put("true", 4) : out_.put("false", 5);
+    } else if constexpr (std::is_unsigned_v<T>) {
+      char buf[24];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(v));
+      out_.put(buf, static_cast<size_t>(end - buf));
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      text(v);
+    } else {
+      static_assert(std::is_same_v<T, Json>);
+      json(v);
+    }
+  }
+
+ private:
+  void open(char c) {
+    out_.put(c);
+    ++depth_;
+    first_ = true;
+  }
+  void close(char c) {
+    --depth_;
+    if (!first_) newline();
+    out_.put(c);
+    first_ = false;
+  }
+  void item() {
+    if (!first_) out_.put(',');
+    newline();
+    first_ = false;
+  }
+  void key(std::string_view k) {
+    item();
+    char* p = out_.grow(k.size() + 4);
+    p[0] = '"';
+    std::memcpy(p + 1, k.data(), k.size());
+    std::memcpy(p + 1 + k.size(), "\": ", 3);
+  }
+  void text(std::string_view s) {
+    // Plain ASCII is copied; anything else goes through the JSON library so the
+    // escaping (and the repair of invalid UTF-8) is exactly its own.
+    for (char c : s) {
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\') {
+        out_.put(Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace));
+        return;
+      }
+    }
+    char* p = out_.grow(s.size() + 2);
+    p[0] = '"';
+    std::memcpy(p + 1, s.data(), s.size());
+    p[s.size() + 1] = '"';
+  }
+  // A value written by the JSON library, indented to the current depth.
+  void json(const Json& v) {
+    std::string dumped = v.dump(2, ' ', false, Json::error_handler_t::replace);
+    for (char c : dumped) {
+      if (c == '\n') newline();
+      else out_.put(c);
+    }
+  }
+  // `[]` when empty, else one element per line.
+  template <class List>
+  void list(const List& items) {
+    if (items.empty()) {
+      out_.put("[]", 2);
+      return;
+    }
+    open('[');
+    for (const auto& v : items) {
+      item();
+      value(v);
+    }
+    close(']');
+  }
+  void newline() {
+    const size_t n = 1 + 2 * static_cast<size_t>(depth_);
+    char* p = out_.grow(n);
+    p[0] = '\n';
+    std::memset(p + 1, ' ', n - 1);
+  }
+
+  Out& out_;
+  int depth_ = 0;
+  bool first_ = true;
+};
 
 }  // namespace
 
-Json to_json(const ActiveInterval& v) { return Json{{"startedAt", v.startedAt}, {"endedAt", v.endedAt}}; }
+Json to_json(const ActiveInterval& v) { return value_json(v); }
+Json to_json(const Session& v) { return value_json(v); }
+Json to_json(const Record& v) { return value_json(v); }
+Json to_json(const SessionSettlement& v) { return value_json(v); }
+Json to_json(const AffinityRule& v) { return value_json(v); }
+Json to_json(const Archive& v) { return value_json(v); }
 
-Json to_json(const Session& v) {
-  Json j = Json::object();
-  j["sessionId"] = v.sessionId;
-  j["activityId"] = v.activityId;
-  j["petId"] = v.petId;
-  j["targetSeconds"] = v.targetSeconds;
-  j["startedAt"] = v.startedAt;
-  j["activeMs"] = v.activeMs;
-  j["checkpointAt"] = v.checkpointAt;
-  j["paused"] = v.paused;
-  j["pausedAt"] = opt_u64(v.pausedAt);
-  j["pausedMs"] = v.pausedMs;
-  j["recoveryKind"] = opt_text(v.recoveryKind);
-  j["activeIntervals"] = intervals_json(v.activeIntervals);
-  return j;
+Result<Archive> archive_from_json(const Json& j) { return parse_archive(j.dump()); }
+
+std::string serialize_archive(const Archive& a) {
+  std::string out;
+  serialize_archive_to(a, out);
+  return out;
 }
 
-Json to_json(const Record& v) {
-  Json j = Json::object();
-  j["sessionId"] = v.sessionId;
-  j["activityId"] = v.activityId;
-  j["petId"] = v.petId;
-  j["targetSeconds"] = v.targetSeconds;
-  j["effectiveSeconds"] = v.effectiveSeconds;
-  j["pausedSeconds"] = v.pausedSeconds;
-  j["startedAt"] = v.startedAt;
-  j["endedAt"] = v.endedAt;
-  j["endReason"] = v.endReason;
-  j["activeIntervals"] = intervals_json(v.activeIntervals);
-  return j;
-}
-
-Json to_json(const SessionSettlement& v) {
-  Json j = Json::object();
-  j["settlementId"] = v.settlementId;
-  j["profileId"] = v.profileId;
-  j["petId"] = v.petId;
-  j["sessionId"] = v.sessionId;
-  j["ruleVersion"] = v.ruleVersion;
-  j["effectiveSeconds"] = v.effectiveSeconds;
-  j["basePoints"] = v.basePoints;
-  j["actualDelta"] = v.actualDelta;
-  j["discardedSeconds"] = v.discardedSeconds;
-  Json days = Json::array();
-  for (const auto& d : v.dayAllocations) {
-    days.push_back(Json{{"rewardDay", d.rewardDay},
-                        {"candidatePoints", d.candidatePoints},
-                        {"awardedPoints", d.awardedPoints},
-                        {"cappedPoints", d.cappedPoints}});
-  }
-  j["dayAllocations"] = std::move(days);
-  Json stages = Json::array();
-  for (const auto& s : v.progressStages) {
-    stages.push_back(Json{{"level", s.level},
-                          {"lower", s.lower},
-                          {"upper", opt_u64(s.upper)},
-                          {"fromTotal", s.fromTotal},
-                          {"toTotal", s.toTotal}});
-  }
-  j["progressStages"] = std::move(stages);
-  j["beforeTotal"] = v.beforeTotal;
-  j["afterTotal"] = v.afterTotal;
-  j["settledAt"] = v.settledAt;
-  j["resultReason"] = v.resultReason;
-  j["timeZone"] = v.timeZone;
-  j["currentLevel"] = v.currentLevel;
-  j["levelLower"] = v.levelLower;
-  j["levelUpper"] = opt_u64(v.levelUpper);
-  return j;
-}
-
-Json to_json(const AffinityRule& v) {
-  Json levels = Json::array();
-  for (const auto& l : v.levels) levels.push_back(Json{{"level", l.level}, {"requiredTotal", l.requiredTotal}});
-  Json j = Json::object();
-  j["version"] = v.version;
-  j["enabled"] = v.enabled;
-  j["secondsPerPoint"] = v.secondsPerPoint;
-  j["dailyCap"] = v.dailyCap;
-  j["effectiveAt"] = v.effectiveAt;
-  j["levels"] = std::move(levels);
-  return j;
-}
-
-Json to_json(const Archive& v) {
-  Json j = Json::object();
-  j["schemaVersion"] = v.schemaVersion;
-  j["profileId"] = v.profileId;
-  j["current"] = v.current ? to_json(*v.current) : Json(nullptr);
-  Json history = Json::array();
-  for (const auto& r : v.history) history.push_back(to_json(r));
-  j["history"] = std::move(history);
-  Json settlements = Json::array();
-  for (const auto& s : v.settlements) settlements.push_back(to_json(s));
-  j["settlements"] = std::move(settlements);
-  j["growth"] = Json{{"totalAffinity", v.growth.totalAffinity}, {"unlockedContent", v.growth.unlockedContent}};
-  j["affinityRule"] = to_json(v.affinityRule);
-  Json ledger = Json::array();
-  for (const auto& e : v.dailyLedger) {
-    ledger.push_back(Json{{"profileId", e.profileId},
-                          {"petId", e.petId},
-                          {"rewardDay", e.rewardDay},
-                          {"awardedPoints", e.awardedPoints}});
-  }
-  j["dailyLedger"] = std::move(ledger);
-  j["cleanExit"] = v.cleanExit;
-  j["revision"] = v.revision;
-  if (v.pendingUi) j["pendingUi"] = Json{{"id", v.pendingUi->id}, {"data", v.pendingUi->data}};
-  return j;
+void serialize_archive_to(const Archive& a, std::string& target) {
+  Out out(target, 4096 + a.history.size() * 700 + a.settlements.size() * 1000 + a.dailyLedger.size() * 180);
+  Writer(out).value(a);
+  out.finish();
 }
 
 Archive fresh_archive() {

@@ -1,6 +1,7 @@
 #pragma once
-// The JSON form of the archive and its parts: keys in declared order, `pendingUi`
-// written only when present, two-space indentation for files.
+// The JSON form of the archive and its parts, as archive_schema.h lists it: keys in
+// declared order, `pendingUi` written only when present, two-space indentation for
+// files.
 //
 // Reading is strict about types (a u64 field rejects negatives, fractions, strings
 // and values above its range; u32 and u8 fields likewise) and lenient about
@@ -22,6 +23,7 @@ namespace lumo::companionship {
 // profileId is empty.
 inline constexpr std::string_view kInvalidArchiveText = "unsupported or invalid companionship archive";
 
+// The shapes the commands answer with.
 Json to_json(const ActiveInterval& v);
 Json to_json(const Session& v);
 Json to_json(const Record& v);
@@ -29,14 +31,22 @@ Json to_json(const SessionSettlement& v);
 Json to_json(const AffinityRule& v);
 Json to_json(const Archive& v);
 
-Result<Session> session_from_json(const Json& j);
-Result<Record> record_from_json(const Json& j);
-Result<SessionSettlement> settlement_from_json(const Json& j);
-// The whole archive, including the schemaVersion / profileId check.
-Result<Archive> archive_from_json(const Json& j);
+// What a read refuses beyond the shape.
+struct ArchiveChecks {
+  // The answer for a schemaVersion other than 1. Such an archive is not read
+  // further: another format version may have any shape.
+  std::string_view foreign_version = kInvalidArchiveText;
+  // Whether an empty profileId (kInvalidArchiveText) and repeated levels or
+  // thresholds in the rule are refused. A backup's archive leaves them to the
+  // backup validator, which has its own texts for them.
+  bool content = true;
+};
 
-// Text → archive: syntax errors give the parser's message; then archive_from_json.
-Result<Archive> parse_archive(std::string_view text);
+// Text → archive, as the store loads it: the shape, then the checks (by default
+// everything the store must never load).
+Result<Archive> parse_archive(std::string_view text, const ArchiveChecks& checks = {});
+// The same through a JSON value.
+Result<Archive> archive_from_json(const Json& j);
 // Archive → file text (two-space indentation, no trailing newline).
 std::string serialize_archive(const Archive& archive);
 // The same text written into `out`, replacing its content and reusing its capacity.

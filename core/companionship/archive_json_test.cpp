@@ -192,6 +192,38 @@ TEST(ArchiveJson, RejectsWrongShapesAndStrictTypes) {
   }
 }
 
+TEST(ArchiveJson, ErrorTextsNameTheFieldAndItsPlace) {
+  const Json base = to_json(sample_archive());
+  struct Case {
+    const char* pointer;
+    Json value;  // null with erase = true: the key is removed
+    bool erase;
+    const char* error;
+  } cases[] = {
+      {"/history/0/activeIntervals/0/endedAt", nullptr, true,
+       "missing field `endedAt` at history[0].activeIntervals[0]"},
+      {"/revision", "3", false, "invalid type for `revision`: expected u64, found \"3\""},
+      {"/settlements/0/currentLevel", 256, false, "invalid value at settlements[0].currentLevel: 256 is out of range"},
+      {"/growth/unlockedContent", Json::array({1}), false,
+       "invalid type at growth.unlockedContent[0]: expected a string, found 1"},
+      {"/current/recoveryKind", 5, false, "invalid type for `recoveryKind` at current: expected a string or null, found 5"},
+      {"/current/activeIntervals", Json{{"a", 1}}, false,
+       "invalid type for `activeIntervals` at current: expected a list, found {\"a\":1}"},
+      {"/pendingUi", nullptr, false, "invalid type for `pendingUi`: expected an object, found null"},
+      {"/settlements/0/progressStages/0/level", nullptr, true, "missing field `level` at settlements[0].progressStages[0]"},
+  };
+  for (const auto& c : cases) {
+    Json j = base;
+    Json::json_pointer ptr(c.pointer);
+    if (c.erase) j[ptr.parent_pointer()].erase(ptr.back());
+    else j[ptr] = c.value;
+    auto r = parse_archive(j.dump());
+    ASSERT_FALSE(r) << c.pointer;
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_EQ(parse_archive("[]").error(), "invalid type: expected an object, found []");
+}
+
 TEST(ArchiveJson, RejectsBrokenText) {
   const std::string valid = serialize_archive(sample_archive());
   for (std::string text : std::vector<std::string>{"", "{", "[]", "null",
@@ -202,6 +234,18 @@ TEST(ArchiveJson, RejectsBrokenText) {
     auto r = parse_archive(text);
     EXPECT_FALSE(r) << text.substr(0, 10);
   }
+  // Values under keys nobody reads are still JSON or the text is refused.
+  const std::string open = valid.substr(0, valid.size() - 1) + ",\"extra\": ";
+  for (const char* bad : {"[1 2]", "tru", "nul", "{\"x\":}", "01", "-", "1e999", "\"\\q\"", "[[{\"a\":[}]]]"}) {
+    auto r = parse_archive(open + bad + "}");
+    EXPECT_FALSE(r) << bad;
+    if (!r) {
+      EXPECT_NE(r.error().find("invalid JSON"), std::string::npos) << bad << ": " << r.error();
+    }
+  }
+  auto nested = parse_archive(open + std::string(300, '[') + std::string(300, ']') + "}");
+  EXPECT_FALSE(nested);
+  EXPECT_TRUE(parse_archive(open + R"({"a":[1,-2.5e3,true,false,null,"\u00e9"],"b":18446744073709551616})" + "}"));
   EXPECT_EQ(parse_archive("{}").error(), "missing field `schemaVersion`");
 }
 

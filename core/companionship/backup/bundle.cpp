@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/companionship/archive_json.h"
+#include "core/companionship/archive_read.h"
 #include "core/companionship/sessions.h"
 #include "core/companionship/backup/validate.h"
 
@@ -16,25 +17,6 @@ using companionship::Archive;
 // deeper than 256 levels: a deeper backup would leave an archive nobody can load.
 constexpr int kMaxDepth = 200;
 
-bool depth_within_limit(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 Err missing(const char* key) { return Err{std::string("missing field `") + key + "` in backup"}; }
 Err wrong_type(const char* key, const char* expected) {
   return Err{std::string("invalid type for `") + key + "` in backup: expected " + expected};
@@ -47,7 +29,45 @@ bool is_supported_version(const Json& value) {
          version != value.end() && version->is_number_unsigned() && version->get<std::uint64_t>() == kBackupVersion;
 }
 
-Result<Bundle> bundle_from_json(const Json& j) {
+// A full backup's top level as one pass over the text finds it: the small members as
+// JSON values and the archive read straight from the text, its result kept for when
+// the members before it have been checked.
+struct TopLevel {
+  Json members = Json::object();  // format, backupVersion, appVersion, exportedAt, ui
+  std::optional<Result<Archive>> archive;
+};
+
+// The archive's version, profile and levels are left to the archive validator, which
+// has its own texts for them.
+constexpr companionship::ArchiveChecks kBackupArchiveChecks{kUnsupportedArchiveText, false};
+
+// False when the text (already known to be JSON) is not an object.
+bool read_top_level(std::string_view content, TopLevel& top) {
+  namespace ondemand = simdjson::ondemand;
+  simdjson::padded_string padded(content);
+  ondemand::parser parser;
+  ondemand::document doc;
+  ondemand::object root;
+  if (parser.iterate(padded).get(doc) || doc.get_object().get(root)) return false;
+  for (auto member : root) {
+    ondemand::field field;
+    std::string_view key;
+    if (std::move(member).get(field) || field.unescaped_key().get(key)) return false;
+    ondemand::value value = field.value();
+    if (key == "companionship") {
+      top.archive = companionship::read_archive(value, kBackupArchiveChecks);
+    } else if (key == "format" || key == "backupVersion" || key == "appVersion" || key == "exportedAt" ||
+               key == "ui") {
+      auto text = companionship::value_text(value);
+      if (!text) return false;
+      top.members[std::string(key)] = Json::parse(*text, nullptr, false);
+    }
+  }
+  return true;
+}
+
+Result<Bundle> bundle_from(TopLevel& top) {
+  const Json& j = top.members;
   Bundle b;
   // format and backupVersion were checked by the caller.
   b.format = j["format"].get<std::string>();
@@ -63,11 +83,9 @@ Result<Bundle> bundle_from_json(const Json& j) {
   auto ui = j.find("ui");
   if (ui == j.end()) return missing("ui");
   b.ui = *ui;
-  auto archive = j.find("companionship");
-  if (archive == j.end()) return missing("companionship");
-  auto read = companionship::archive_from_json(*archive);
-  if (!read) return std::move(read).take_error();
-  b.companionship = std::move(*read);
+  if (!top.archive) return missing("companionship");
+  if (!*top.archive) return std::move(*top.archive).take_error();
+  b.companionship = std::move(**top.archive);
   return b;
 }
 
@@ -75,14 +93,13 @@ Result<Bundle> bundle_from_json(const Json& j) {
 
 Result<BackupFile> read_backup(std::string_view content) {
   if (content.size() > kMaxBackupBytes) return Err{std::string(kTooLargeText)};
-  if (!depth_within_limit(content)) return Err{std::string(kNotJsonText)};
-  Json value = Json::parse(content, nullptr, false);
-  if (value.is_discarded()) return Err{std::string(kNotJsonText)};
+  if (companionship::json_nesting(content) > kMaxDepth || !Json::accept(content)) return Err{std::string(kNotJsonText)};
 
   BackupFile file;
-  if (value.is_object() && (value.contains("format") || value.contains("backupVersion"))) {
-    if (!is_supported_version(value)) return Err{std::string(kUnsupportedVersionText)};
-    auto bundle = bundle_from_json(value);
+  TopLevel top;
+  if (read_top_level(content, top) && (top.members.contains("format") || top.members.contains("backupVersion"))) {
+    if (!is_supported_version(top.members)) return Err{std::string(kUnsupportedVersionText)};
+    auto bundle = bundle_from(top);
     if (!bundle) return std::move(bundle).take_error();
     if (auto s = validate_ui(bundle->ui); !s) return std::move(s).take_error();
     for (const char* key : {"prefs", "reminders", "favorites"}) {
@@ -93,6 +110,7 @@ Result<BackupFile> read_backup(std::string_view content) {
     file.bundle = std::move(*bundle);
     return file;
   }
+  Json value = Json::parse(content, nullptr, false);
   if (auto s = validate_ui(value); !s) return std::move(s).take_error();
   file.ui = std::move(value);
   return file;

@@ -144,7 +144,7 @@ Status validate_ui(const Json& ui) {
 
 Status validate_archive(const Archive& a) {
   if (a.schemaVersion != companionship::kSchemaVersion || a.profileId.empty() || a.pendingUi)
-    return fail("不支持的存档版本、空档案 ID 或未完成的恢复");
+    return fail(kUnsupportedArchiveText);
   if (a.growth.totalAffinity >= (1ULL << 53)) return fail("亲密度数值超出可表示范围");
   if (a.affinityRule.secondsPerPoint == 0) return fail("亲密度计分单位不能为零");
   {
@@ -220,14 +220,12 @@ Status validate_archive(const Archive& a) {
     if (e.profileId != a.profileId || !ledger_days.insert({e.petId, e.rewardDay}).second)
       return fail("每日账本重复或档案不匹配");
   }
-  // Both directions: every ledger entry matches its allocations, and every day that
-  // received points has its entry (a day absent on either side counts as 0).
+  // Each entry must match its day's allocations (a day without any counts as 0). A
+  // day that received points but has no entry passes: an archive without a ledger
+  // reads as having an empty one.
   for (const auto& e : a.dailyLedger) {
     auto it = awarded_by_day.find({e.petId, e.rewardDay});
     if ((it == awarded_by_day.end() ? 0 : it->second) != e.awardedPoints) return fail("每日额度账本与结算不一致");
-  }
-  for (const auto& [key, points] : awarded_by_day) {
-    if (points != 0 && !ledger_days.contains(key)) return fail("每日额度账本与结算不一致");
   }
   return Ok();
 }

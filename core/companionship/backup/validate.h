@@ -12,6 +12,7 @@
 // user-facing text. Any thread.
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/companionship/archive.h"
 #include "core/util/json.h"
@@ -24,6 +25,9 @@ inline constexpr std::uint64_t kMaxPageInstant = 8640000000000000ULL;
 // The last millisecond of the year 9999 UTC.
 inline constexpr std::uint64_t kMaxArchiveInstant = 253402300799999ULL;
 inline constexpr std::size_t kMaxListItems = 100000;
+
+// The archive validator's first check: schemaVersion 1, a profileId, no pending restore.
+inline constexpr std::string_view kUnsupportedArchiveText = "不支持的存档版本、空档案 ID 或未完成的恢复";
 
 Status validate_ui(const Json& ui);
 Status validate_archive(const companionship::Archive& archive);

@@ -380,7 +380,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveCase{"LedgerDayRepeats", [](Archive& a) { a.dailyLedger.push_back(a.dailyLedger[0]); }, kLedgerKeys},
         ArchiveCase{"LedgerEntryWithoutAllocation",
                     [](Archive& a) { a.dailyLedger.push_back({"p1", "default", "2024-03-01", 4}); }, kLedgerSums},
-        ArchiveCase{"LedgerEntryMissing", [](Archive& a) { a.dailyLedger.clear(); }, kLedgerSums},
+        // An archive without a ledger (a missing dailyLedger reads as empty) passes: the
+        // check holds each entry against the allocations, not each allocation against
+        // an entry.
+        ArchiveCase{"LedgerEntryMissing", [](Archive& a) { a.dailyLedger.clear(); }, ""},
+        ArchiveCase{"LedgerMissesOneOfTwoDays",
+                    [](Archive& a) {
+                      add_second_session(a);
+                      a.dailyLedger.pop_back();
+                    },
+                    ""},
         ArchiveCase{"LedgerDisagrees", [](Archive& a) { a.dailyLedger[0].awardedPoints = 1; }, kLedgerSums}),
     [](const auto& info) { return std::string(info.param.name); });
 
