@@ -7,8 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/app/command_registry.h"
-#include "core/app/module_context.h"
+#include "core/module/command_registry.h"
 #include "core/app_index/recent.h"
 #include "core/app_index/register.h"
 #include "core/app_index/test_support.h"
@@ -40,18 +39,16 @@ class LaunchTest : public ::testing::Test {
     app = tree.write("apps/marker.desktop",
                      "[Desktop Entry]\nType=Application\nName=Marker\nExec=touch \"" + marker + "\"\n");
     record_launch(cache, "older");
-    register_app_index(ctx);
+    ASSERT_TRUE(registry.add_all(app_index_module(host).commands));
   }
 
-  Result<Json> call(const char* name, Json args) { return (*registry.find(name))(args); }
+  Result<Json> call(const char* name, Json args) { return registry.find(name)->body(args); }
 
   TempTree tree;
   ScopedEnv env;
   std::string cache, marker, app;
   FakeHost host;
   CommandRegistry registry;
-  ShellHooks hooks;
-  ModuleContext ctx{host, registry, hooks};
 };
 
 TEST_F(LaunchTest, StartsTheEntryAndRecordsIt) {

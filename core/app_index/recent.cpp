@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/app/config.h"
+#include "core/module/app_config.h"
 #include "core/platform/folders.h"
 #include "core/util/json.h"
 

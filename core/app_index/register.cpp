@@ -6,21 +6,27 @@
 
 namespace lumo {
 
-void register_app_index(ModuleContext& ctx) {
-  ctx.commands.add("index_apps", [](const Json&) -> Result<Json> {
-    try {
-      return app_index::to_json(app_index::scan_apps());
-    } catch (...) {
-      // The listing is best effort: a scan that breaks down answers an empty list.
-      return Json::array();
-    }
-  });
-  Host* host = &ctx.host;
-  ctx.commands.add("launch_app", [host](const Json& args) -> Result<Json> {
-    std::string path = args["path"].get<std::string>();
-    host->spawn([path] { (void)app_index::launch_and_record(path, app_index::icon_cache_dir()); });
-    return Json(nullptr);
-  });
+Module app_index_module(Host& host) {
+  Module m;
+  m.name = "app_index";
+  m.commands = {
+      {"index_apps", {}, RunMode::Background,
+       [](const Json&) -> Result<Json> {
+         try {
+           return app_index::to_json(app_index::scan_apps());
+         } catch (...) {
+           // The listing is best effort: a scan that breaks down answers an empty list.
+           return Json::array();
+         }
+       }},
+      {"launch_app", {{"path", ArgType::String}}, RunMode::Background,
+       [host = &host](const Json& args) -> Result<Json> {
+         std::string path = args["path"].get<std::string>();
+         host->spawn([path] { (void)app_index::launch_and_record(path, app_index::icon_cache_dir()); });
+         return Json(nullptr);
+       }},
+  };
+  return m;
 }
 
 }  // namespace lumo
