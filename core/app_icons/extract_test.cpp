@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <png.h>
+
 #include <gtest/gtest.h>
 
 #include "core/app_icons/icon_service.h"
@@ -20,6 +22,8 @@
 namespace lumo {
 namespace {
 
+using namespace std::chrono_literals;
+using app_index::test_support::finishes_within;
 using app_index::test_support::ScopedEnv;
 using app_index::test_support::TempTree;
 
@@ -81,6 +85,29 @@ TEST(Codecs, PngRoundTripAndKnownDigests) {
   EXPECT_EQ(base64_encode(std::string("\xFB\xFF\xBF", 3)), "+/+/");
 }
 
+// A PNG of width x height written row by row, so a huge image costs no memory here:
+// grey zeros, deflated at `level` (0 stores them as they are, making a big file).
+std::string png_file(int width, int height, int level) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out, [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+      },
+      nullptr);
+  png_set_compression_level(png, level);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(size_t(width), 0);
+  for (int y = 0; y < height; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 std::string solid_png(int size, std::uint8_t r) {
   RgbaImage img{size, size, {}};
   for (int i = 0; i < size * size; ++i) img.rgba.insert(img.rgba.end(), {r, 10, 20, 255});
@@ -138,6 +165,64 @@ TEST_F(ExtractorTest, ResolvesThemeNamesAndFilesAt48) {
     EXPECT_EQ(img->rgba[0], c.red) << c.icon;
     EXPECT_EQ(img->rgba[3], 255) << c.icon;
   }
+}
+
+TEST_F(ExtractorTest, IconFilesThatBlockOrExplodeAreRefused) {
+  const std::string fifo = tree.path("big/fifo.png"), theme_fifo = tree.path("sys/icons/hicolor/48x48/apps/lumo-fifo.png");
+  for (const auto& f : {fifo, theme_fifo}) ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+  // A few kilobytes that would unpack to 25 MB of pixels, and a file over the size limit.
+  const std::string huge = tree.write("big/huge.png", png_file(5000, 5000, 1));
+  const std::string heavy = tree.write("big/heavy.png", png_file(3000, 3000, 0));
+  ASSERT_LT(std::filesystem::file_size(huge), 1u << 20);
+  ASSERT_GT(std::filesystem::file_size(heavy), kMaxIconFileBytes);
+  // A drawing is rendered at the size asked for, whatever size it declares.
+  const std::string drawing = tree.write(
+      "big/drawing.svg",
+      "<svg xmlns='http://www.w3.org/2000/svg' width='12000' height='12000'><rect width='12000' height='12000' "
+      "fill='#2040ff'/></svg>");
+  IconExtractor ex;
+  for (const std::string& icon : {fifo, std::string("lumo-fifo"), huge, heavy}) {
+    std::optional<std::string> png = std::string("unset");
+    EXPECT_TRUE(finishes_within(5s, {fifo, theme_fifo}, [&] { png = ex.png_for_icon(icon); })) << icon;
+    EXPECT_FALSE(png) << icon;
+  }
+  auto svg = ex.png_for_icon(drawing);
+  ASSERT_TRUE(svg);
+  auto img = decode_png(*svg);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 48);
+  EXPECT_EQ(img->rgba[2], 0xff);
+  // Up to the limit a bitmap is still scaled down to an icon.
+  auto ok = ex.png_for_icon(tree.write("big/wide.png", png_file(4096, 64, 9)));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(decode_png(*ok)->width, 48);
+  EXPECT_EQ(decode_png(*ok)->height, 1);
+}
+
+TEST_F(ExtractorTest, EntriesThatBlockOrExplodeAnswerNullWithoutHoldingTheService) {
+  const std::string icon = tree.path("big/icon.png"), fifo_icon = tree.path("big/fifo.png");
+  const std::string good = tree.write("apps/good.desktop", "[Desktop Entry]\nName=Good\nIcon=" + icon + "\n");
+  // The entry grew past the limit after the scan listed it.
+  const std::string grown =
+      tree.write("apps/grown.desktop", "[Desktop Entry]\nName=Grown\nIcon=" + icon + "\n#" + std::string(1 << 20, 'x'));
+  const std::string to_fifo = tree.write("apps/to-fifo.desktop", "[Desktop Entry]\nName=F\nIcon=" + fifo_icon + "\n");
+  const std::string fifo_entry = tree.path("apps/fifo.desktop");
+  for (const auto& f : {fifo_icon, fifo_entry}) ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+  app_icons::IconServiceOptions o;
+  o.cache_dir = tree.path("local/app-icons-v1");
+  o.scan = [=] {
+    std::vector<app_index::AppEntry> list;
+    for (const auto& p : {fifo_entry, to_fifo, grown, good}) list.push_back({p, p, p, app_index::kKindApp});
+    return list;
+  };
+  o.prewarm_pause = 0ms;
+  app_icons::IconService svc(std::move(o));
+  for (const auto& p : {fifo_entry, to_fifo, grown}) {
+    std::optional<std::string> got = std::string("unset");
+    EXPECT_TRUE(finishes_within(5s, {fifo_icon, fifo_entry}, [&] { got = svc.request(p, 20s); })) << p;
+    EXPECT_FALSE(got) << p;
+  }
+  EXPECT_TRUE(svc.request(good, 20s));
 }
 
 TEST_F(ExtractorTest, ChosenThemeComesBeforeHicolor) {

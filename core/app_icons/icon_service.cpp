@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <iostream>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,19 +18,18 @@
 #include "core/platform/base64.h"
 #include "core/platform/icon_extract.h"
 #include "core/platform/png.h"
+#include "core/platform/regular_file.h"
 #include "core/platform/sha256.h"
 
 namespace lumo::app_icons {
 namespace {
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
-}
+// Our own cache files are small PNGs of at most 256 pixels a side; a file of that name
+// that is anything else (too big, a link, a FIFO) is not one of ours.
+constexpr std::size_t kMaxCacheFileBytes = 1 << 20;
+constexpr int kMaxCachedSide = 256;
+// The desktop file is read again for its Icon= line, capped as in the scan.
+constexpr std::size_t kMaxEntryBytes = 1 << 20;
 
 std::int64_t to_ns(const timespec& ts) { return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec; }
 
@@ -42,7 +44,7 @@ std::int64_t now_ns() {
 std::function<std::optional<std::string>(const std::string&)> default_extract(const std::string& theme) {
   auto extractor = std::make_shared<std::unique_ptr<IconExtractor>>();
   return [extractor, theme](const std::string& path) -> std::optional<std::string> {
-    auto text = read_file(path);
+    auto text = read_regular_file(path, {kMaxEntryBytes});
     if (!text) return std::nullopt;
     auto entry = app_index::parse_desktop_entry(*text, {});
     if (!entry || entry->icon.empty()) return std::nullopt;
@@ -62,38 +64,76 @@ std::string cache_file_for(const std::string& cache_dir, const std::string& key)
 }
 std::string data_url(const std::string& png) { return "data:image/png;base64," + base64_encode(png); }
 
-IconService::IconService(IconServiceOptions options) : options_(std::move(options)) {
-  if (!options_.scan) options_.scan = [] { return app_index::scan_apps(); };
-  if (!options_.extract) options_.extract = default_extract(options_.icon_theme);
-  thread_ = std::thread([this] { run(); });
+struct IconService::State {
+  using Reply = std::promise<std::optional<std::string>>;
+  struct Request {
+    std::string path;
+    std::shared_ptr<Reply> reply;
+  };
+
+  explicit State(IconServiceOptions o) : options(std::move(o)) {}
+  void run();
+  std::optional<std::string> icon_for(const std::string& path);
+
+  IconServiceOptions options;
+  std::mutex mu;
+  std::condition_variable wake;     // requests, stopping
+  std::condition_variable ended;    // exited
+  std::deque<Request> requests;     // guarded by mu
+  bool stopping = false;            // guarded by mu
+  bool exited = false;              // guarded by mu
+  // Service thread only.
+  std::unordered_map<std::string, std::string> kinds;               // known path -> kind
+  std::unordered_map<std::string, std::optional<std::string>> memo;  // cache file -> answer
+};
+
+IconService::IconService(IconServiceOptions options) {
+  if (!options.scan) options.scan = [] { return app_index::scan_apps(); };
+  if (!options.extract) options.extract = default_extract(options.icon_theme);
+  state_ = std::make_shared<State>(std::move(options));
+  thread_ = std::thread([state = state_] {
+    state->run();
+    std::lock_guard lk(state->mu);
+    state->exited = true;
+    state->ended.notify_all();
+  });
 }
 
 IconService::~IconService() {
+  std::deque<State::Request> left;
+  bool exited;
   {
-    std::lock_guard lk(mu_);
-    stopping_ = true;
+    std::unique_lock lk(state_->mu);
+    state_->stopping = true;
+    left.swap(state_->requests);
+    state_->wake.notify_all();
+    exited = state_->ended.wait_for(lk, kStopGrace, [&] { return state_->exited; });
   }
-  wake_.notify_all();
-  thread_.join();
-  for (auto& r : requests_) r.reply->set_value(std::nullopt);
+  for (auto& r : left) r.reply->set_value(std::nullopt);
+  if (exited) {
+    thread_.join();
+  } else {
+    std::cerr << "[search] icon service still busy at exit; not waiting for it\n";
+    thread_.detach();
+  }
 }
 
 std::optional<std::string> IconService::request(const std::string& path, std::chrono::milliseconds timeout) {
-  auto reply = std::make_shared<Reply>();
+  auto reply = std::make_shared<State::Reply>();
   auto answer = reply->get_future();
   {
-    std::lock_guard lk(mu_);
-    if (stopping_) return std::nullopt;
-    requests_.push_back({path, reply});
+    std::lock_guard lk(state_->mu);
+    if (state_->stopping) return std::nullopt;
+    state_->requests.push_back({path, reply});
   }
-  wake_.notify_all();
+  state_->wake.notify_all();
   if (answer.wait_for(timeout) != std::future_status::ready) return std::nullopt;
   return answer.get();
 }
 
-std::optional<std::string> IconService::icon_for(const std::string& path) {
+std::optional<std::string> IconService::State::icon_for(const std::string& path) {
   std::string key;
-  if (auto k = kinds_.find(path); k != kinds_.end() && k->second == app_index::kKindPackaged) {
+  if (auto k = kinds.find(path); k != kinds.end() && k->second == app_index::kKindPackaged) {
     key = store_icon_key(path);
   } else {
     struct stat sb;
@@ -103,46 +143,40 @@ std::optional<std::string> IconService::icon_for(const std::string& path) {
     if (mtime < 0) return std::nullopt;
     key = icon_key(path, std::uint64_t(sb.st_size), std::uint64_t(mtime));
   }
-  const std::string file = cache_file_for(options_.cache_dir, key);
-  if (auto it = memo_.find(file); it != memo_.end()) return it->second;
+  const std::string file = cache_file_for(options.cache_dir, key);
+  if (auto it = memo.find(file); it != memo.end()) return it->second;
 
   struct stat cb;
   if (::stat(file.c_str(), &cb) == 0) {
     std::int64_t age = now_ns() - to_ns(cb.st_mtim);
     if (age >= 0 && age < std::int64_t(kCacheMaxAge.count()) * 1000000000) {
       // A cache file that cannot be read or decoded counts as absent.
-      if (auto bytes = read_file(file); bytes && decode_png(*bytes)) {
+      auto bytes = read_regular_file(file, {kMaxCacheFileBytes, /*follow_links=*/false});
+      if (bytes && decode_png(*bytes, kMaxCachedSide)) {
         std::string url = data_url(*bytes);
-        memo_[file] = url;
+        memo[file] = url;
         return url;
       }
     }
   }
 
   std::optional<std::string> answer;
-  if (auto png = options_.extract(path)) {
+  if (auto png = options.extract(path)) {
     const std::string tmp = file.substr(0, file.size() - 4) + ".tmp";
-    bool written = false;
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      out.write(png->data(), std::streamsize(png->size()));
-      out.close();
-      written = bool(out);
-    }
     // Failures only cost a re-extraction at the next start.
-    if (written) std::rename(tmp.c_str(), file.c_str());
+    if (write_new_file(tmp, *png)) std::rename(tmp.c_str(), file.c_str());
     answer = data_url(*png);
   }
-  memo_[file] = answer;
+  memo[file] = answer;
   return answer;
 }
 
-void IconService::run() {
+void IconService::State::run() {
   std::error_code ec;
-  std::filesystem::create_directories(options_.cache_dir, ec);
+  std::filesystem::create_directories(options.cache_dir, ec);
 
-  std::vector<app_index::AppEntry> entries = options_.scan();
-  std::vector<std::string> recent = app_index::read_recent(options_.cache_dir);
+  std::vector<app_index::AppEntry> entries = options.scan();
+  std::vector<std::string> recent = app_index::read_recent(options.cache_dir);
   std::deque<std::string> prewarm;
   {
     auto rank = [&](const std::string& p) {
@@ -150,7 +184,7 @@ void IconService::run() {
     };
     std::vector<std::pair<size_t, std::string>> order;
     for (const auto& e : entries) {
-      kinds_.emplace(e.path, e.kind);
+      kinds.emplace(e.path, e.kind);
       order.emplace_back(rank(e.path), e.path);
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -160,22 +194,22 @@ void IconService::run() {
   auto handle = [&](Request& r) {
     std::optional<std::string> answer;
     // Unknown paths are refused without touching the file system.
-    if (kinds_.count(r.path)) answer = icon_for(r.path);
+    if (kinds.count(r.path)) answer = icon_for(r.path);
     r.reply->set_value(std::move(answer));
   };
 
-  std::unique_lock lk(mu_);
-  while (!stopping_) {
-    if (!requests_.empty()) {
-      Request r = std::move(requests_.front());
-      requests_.pop_front();
+  std::unique_lock lk(mu);
+  while (!stopping) {
+    if (!requests.empty()) {
+      Request r = std::move(requests.front());
+      requests.pop_front();
       lk.unlock();
       handle(r);
       lk.lock();
       continue;
     }
     if (prewarm.empty()) {
-      wake_.wait(lk, [&] { return stopping_ || !requests_.empty(); });
+      wake.wait(lk, [&] { return stopping || !requests.empty(); });
       continue;
     }
     std::string path = std::move(prewarm.front());
@@ -185,7 +219,7 @@ void IconService::run() {
     lk.lock();
     // The pause keeps pre-warming from crowding out the rest of the desktop; a request
     // or a stop ends it early.
-    wake_.wait_for(lk, options_.prewarm_pause, [&] { return stopping_ || !requests_.empty(); });
+    wake.wait_for(lk, options.prewarm_pause, [&] { return stopping || !requests.empty(); });
   }
 }
 

@@ -6,19 +6,14 @@
 //
 // Threading: construct and destroy on any one thread; request() from any thread. The
 // cache folder, the memory map and the extractor are touched only by the service
-// thread, so they need no lock; the request queue is guarded by mu_.
+// thread, so they need no lock; the request queue is guarded by State::mu.
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "core/app_index/scan.h"
@@ -49,11 +44,17 @@ std::string cache_file_for(const std::string& cache_dir, const std::string& key)
 // "data:image/png;base64,<standard Base64 of png>".
 std::string data_url(const std::string& png);
 
+// How long destruction waits for the service thread to finish its current item. A
+// thread still busy after that (a reader stuck in the system) is left to end on its
+// own: quitting never waits on it.
+inline constexpr std::chrono::milliseconds kStopGrace{500};
+
 class IconService {
  public:
   // Starts the thread, which creates the cache folder and scans before serving.
   explicit IconService(IconServiceOptions options);
-  // Stops the thread after its current item; requests still queued answer null.
+  // Stops the thread after its current item, waiting at most kStopGrace for it;
+  // requests still queued answer null at once.
   ~IconService();
   IconService(const IconService&) = delete;
   IconService& operator=(const IconService&) = delete;
@@ -63,23 +64,10 @@ class IconService {
   std::optional<std::string> request(const std::string& path, std::chrono::milliseconds timeout = kRequestTimeout);
 
  private:
-  using Reply = std::promise<std::optional<std::string>>;
-  struct Request {
-    std::string path;
-    std::shared_ptr<Reply> reply;
-  };
-
-  void run();
-  std::optional<std::string> icon_for(const std::string& path);
-
-  IconServiceOptions options_;
-  std::mutex mu_;
-  std::condition_variable wake_;
-  std::deque<Request> requests_;  // guarded by mu_
-  bool stopping_ = false;         // guarded by mu_
-  // Service thread only.
-  std::unordered_map<std::string, std::string> kinds_;               // known path -> kind
-  std::unordered_map<std::string, std::optional<std::string>> memo_;  // cache file -> answer
+  // Everything the thread touches; shared with it so that a thread left running after
+  // destruction still owns what it uses.
+  struct State;
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 

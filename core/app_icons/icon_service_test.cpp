@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -257,6 +258,72 @@ TEST_F(IconServiceTest, PrewarmsRecentFirstAndLetsRequestsJumpTheQueue) {
   auto pos = std::find(calls.begin(), calls.end(), more.back()) - calls.begin();
   EXPECT_LE(pos, 1) << "served after " << pos << " pre-warm items";
   EXPECT_LT(calls.size(), entries.size());
+}
+
+TEST_F(IconServiceTest, CacheFilesThatAreNotOursAreReplaced) {
+  const std::string p = app("Prog");
+  std::filesystem::create_directories(cache);
+  const std::string file = cache_file_for(cache, file_key(p));
+  // A FIFO under the cache file's name, then a PNG far larger than any icon.
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  {
+    auto svc = start();
+    std::optional<std::string> got;
+    EXPECT_TRUE(app_index::test_support::finishes_within(5s, {file}, [&] { got = svc->request(p, 20s); }));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, data_url(read(file)));
+  }
+  RgbaImage big{300, 300, std::vector<std::uint8_t>(300 * 300 * 4, 9)};
+  std::ofstream(file, std::ios::binary) << *encode_png(big);
+  fake.calls.clear();
+  auto got = start()->request(p);
+  EXPECT_EQ(fake.count(p), 1) << "extracted again";
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, data_url(read(file)));
+}
+
+TEST_F(IconServiceTest, DestructionDoesNotWaitForAStuckExtraction) {
+  const std::string p = app("Stuck");
+  // Shared with the service thread, which outlives the test's objects if it is left behind.
+  struct Gate {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false, entered = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  IconServiceOptions o;
+  o.cache_dir = cache;
+  o.scan = [e = entries] { return e; };
+  o.extract = [gate](const std::string&) -> std::optional<std::string> {
+    std::unique_lock lk(gate->mu);
+    gate->entered = true;
+    gate->cv.notify_all();
+    gate->cv.wait(lk, [&] { return gate->open; });
+    return std::nullopt;
+  };
+  auto svc = std::make_unique<IconService>(std::move(o));
+  {
+    std::unique_lock lk(gate->mu);
+    gate->cv.wait(lk, [&] { return gate->entered; });
+  }
+  // Lets the extraction go after 3 s at the latest, so a destructor that waits for it
+  // fails the test instead of hanging it.
+  std::thread watchdog([gate] {
+    std::unique_lock lk(gate->mu);
+    gate->cv.wait_for(lk, 3s, [&] { return gate->open; });
+    gate->open = true;
+    gate->cv.notify_all();
+  });
+  EXPECT_EQ(svc->request(p, 50ms), std::nullopt);
+  const auto t0 = std::chrono::steady_clock::now();
+  svc.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, kStopGrace + 2s);
+  {
+    std::lock_guard lk(gate->mu);
+    gate->open = true;
+    gate->cv.notify_all();
+  }
+  watchdog.join();
 }
 
 TEST_F(IconServiceTest, StoppedServiceAnswersNull) {

@@ -34,7 +34,9 @@ Module app_icons_module(Result<std::string> local_data_dir) {
     return Ok();
   };
   m.commands = {
-      {"app_icon", {{"path", ArgType::String}}, RunMode::Background,
+      // Waits on the icon service's thread, so it waits on a blocking worker and never
+      // holds up the pool the ledger runs on.
+      {"app_icon", {{"path", ArgType::String}}, RunMode::Blocking,
        [slot](const Json& args) -> Result<Json> {
          std::shared_ptr<app_icons::IconService> service;
          {

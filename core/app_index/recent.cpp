@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/module/app_config.h"
 #include "core/platform/folders.h"
+#include "core/platform/regular_file.h"
 #include "core/util/json.h"
 
 namespace lumo::app_index {
@@ -17,11 +16,11 @@ std::string icon_cache_dir() {
 }
 
 std::vector<std::string> read_recent(const std::string& cache_dir) {
-  std::ifstream in(cache_dir + "/" + kRecentFile, std::ios::binary);
-  if (!in) return {};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Json doc = Json::parse(ss.str(), nullptr, false);
+  // Eight paths fit in far less; a file of that name that is large, a link or not a
+  // file at all is not ours.
+  auto text = read_regular_file(cache_dir + "/" + kRecentFile, {1 << 20, /*follow_links=*/false});
+  if (!text) return {};
+  Json doc = Json::parse(*text, nullptr, false);
   if (!doc.is_array()) return {};
   std::vector<std::string> out;
   for (const auto& v : doc) {
@@ -41,8 +40,7 @@ void record_launch(const std::string& cache_dir, const std::string& path) {
   std::filesystem::create_directories(cache_dir, ec);
   Json arr = Json::array();
   for (auto& p : list) arr.push_back(p);
-  std::ofstream out(cache_dir + "/" + kRecentFile, std::ios::binary | std::ios::trunc);
-  out << arr.dump(-1, ' ', false, Json::error_handler_t::replace);
+  (void)write_new_file(cache_dir + "/" + kRecentFile, arr.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace lumo::app_index

@@ -1,5 +1,8 @@
 #include "core/app_index/recent.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +54,18 @@ TEST(RecentList, MalformedFileReadsAsEmptyAndIsReplaced) {
   record_launch(dir, "new");
   EXPECT_EQ(file_text(dir + "/recent.json"), R"(["new"])");
   EXPECT_THAT(read_recent(tree.path("missing")), ElementsAre());
+}
+
+TEST(RecentList, AFifoInItsPlaceNeitherBlocksReadingNorWriting) {
+  TempTree tree;
+  const std::string dir = tree.mkdir("c"), file = dir + "/recent.json";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  std::vector<std::string> got = {"unset"};
+  EXPECT_TRUE(test_support::finishes_within(std::chrono::seconds(5), {file}, [&] { got = read_recent(dir); }));
+  EXPECT_THAT(got, ElementsAre());
+  EXPECT_TRUE(test_support::finishes_within(std::chrono::seconds(5), {file}, [&] { record_launch(dir, "a"); }));
+  ASSERT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_EQ(file_text(file), R"(["a"])");
 }
 
 TEST(RecentList, UnwritableFolderIsIgnored) {

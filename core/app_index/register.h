@@ -1,7 +1,7 @@
 #pragma once
 // The application index as a module:
 //   index_apps  -> the scanned listing (never fails; an empty array at worst)
-//   launch_app  {path} -> null at once; the launch runs on the host's pool
+//   launch_app  {path} -> null at once; the launch runs in the background
 #include "core/host/host.h"
 #include "core/module/module.h"
 

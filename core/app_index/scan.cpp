@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <functional>
 #include <iostream>
 #include <unordered_set>
 
 #include "core/platform/folders.h"
+#include "core/platform/regular_file.h"
 
 namespace lumo::app_index {
 namespace {
@@ -34,21 +35,10 @@ bool has_desktop_extension(std::string_view rel) {
 }
 
 bool read_small_file(const std::string& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
-  char buf[8192];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) { ok = false; break; }
-    if (n == 0) break;
-    out.append(buf, size_t(n));
-    if (out.size() > kMaxEntryBytes) { ok = false; break; }
-  }
-  ::close(fd);
-  return ok;
+  auto text = read_regular_file(path, {kMaxEntryBytes});
+  if (!text) return false;
+  out = std::move(*text);
+  return true;
 }
 
 // Decodes one UTF-8 sequence at s[i]; returns its length, or 0 if invalid.
@@ -110,9 +100,14 @@ struct DirId {
   bool operator==(const DirId&) const = default;
 };
 
+struct DirIdHash {
+  size_t operator()(const DirId& d) const { return std::hash<dev_t>()(d.dev) * 31 + std::hash<ino_t>()(d.ino); }
+};
+
 // Depth-first, in listing order, each sub-folder walked completely where it is met.
-// Links are followed; `ancestors` stops a link that leads back into its own chain,
-// while a folder reached twice by distinct non-cyclic routes is walked both times.
+// Links are followed, but every real folder (device and inode) is walked once only:
+// a link back into its own ancestors, a link to "/" or a chain of folders each
+// linking twice to the next cannot make the walk loop or grow beyond the tree.
 class Walker {
  public:
   using OnFile = std::function<void(const std::string& path, const std::string& rel)>;
@@ -126,7 +121,7 @@ class Walker {
 
  private:
   void walk(const std::string& dir, const std::string& rel, DirId id) {
-    if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
+    if (!walked_.insert(id).second) return;
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     // Read the listing first so deep trees never hold more than one folder open.
@@ -136,7 +131,6 @@ class Walker {
       names.emplace_back(e->d_name, e->d_type);
     }
     ::closedir(d);
-    ancestors_.push_back(id);
     for (auto& [name, type] : names) {
       std::string path = dir + "/" + name;
       std::string child_rel = rel.empty() ? name : rel + "/" + name;
@@ -152,11 +146,10 @@ class Walker {
       else
         on_file_(path, child_rel);
     }
-    ancestors_.pop_back();
   }
 
   OnFile on_file_;
-  std::vector<DirId> ancestors_;
+  std::unordered_set<DirId, DirIdHash> walked_;
 };
 
 // Reads and filters one candidate file; nullopt when it is not a listed launcher.
@@ -179,8 +172,9 @@ std::string desktop_id(std::string rel) {
 // XDG_DESKTOP_DIR from user-dirs.dirs: a quoted value, absolute or "$HOME/...".
 std::string desktop_dir_from_config(const std::string& home) {
   auto config = config_home();
-  if (config) {
-    std::ifstream in(*config + "/user-dirs.dirs");
+  auto text = config ? read_regular_file(*config + "/user-dirs.dirs", {kMaxEntryBytes}) : Err{""};
+  if (text) {
+    std::istringstream in(*text);
     std::string line;
     while (std::getline(in, line)) {
       const std::string key = "XDG_DESKTOP_DIR=";

@@ -1,6 +1,7 @@
 #include "core/app_index/scan.h"
 
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -199,6 +200,39 @@ TEST_F(ScanTest, FollowsFolderLinksAndSurvivesCycles) {
   std::filesystem::create_directory_symlink(tree.path("home/.local/share/applications"), tree.path(user("sub/loop")));
   std::filesystem::create_symlink(tree.path("missing"), tree.path(user("broken.desktop")));
   EXPECT_THAT(names(), ElementsAre("Far", "Near"));
+}
+
+TEST_F(ScanTest, EachRealFolderIsWalkedOnce) {
+  // A chain of folders, each linking twice to the next: 2^3 routes to one file.
+  namespace fs = std::filesystem;
+  for (int i = 0; i < 3; ++i) {
+    tree.mkdir("packaged/d" + std::to_string(i));
+    for (const char* l : {"a", "b"})
+      fs::create_directory_symlink(tree.path("packaged/d" + std::to_string(i + 1)),
+                                   tree.path("packaged/d" + std::to_string(i) + "/" + l));
+  }
+  tree.write("packaged/d3/org.example.Deep.desktop", entry("Deep"));
+  // Packaged entries are told apart by path, so each route walked would list one more.
+  auto list = scan();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "Deep");
+  EXPECT_TRUE(list[0].path.ends_with("/org.example.Deep.desktop")) << list[0].path;
+}
+
+TEST_F(ScanTest, FifosAndOtherNonFilesAreSkippedWithoutWaiting) {
+  namespace fs = std::filesystem;
+  tree.write(user("plain.desktop"), entry("Plain"));
+  tree.write("home/Desktop/desk.desktop", entry("OnDesktop"));
+  tree.mkdir("home/.config");
+  const std::vector<std::string> fifos = {tree.path(user("fifo.desktop")), tree.path("home/.config/user-dirs.dirs"),
+                                          tree.path("packaged/org.example.Fifo.desktop")};
+  tree.mkdir("packaged");
+  for (const auto& f : fifos) ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0) << f;
+  fs::create_symlink(fifos[0], tree.path("home/Desktop/fifo-link.desktop"));
+  tree.write("sys1/applications/huge.desktop", entry("Huge", std::string(1 << 20, '#')));
+  std::vector<std::string> got;
+  EXPECT_TRUE(test_support::finishes_within(std::chrono::seconds(5), fifos, [&] { got = names(); }));
+  EXPECT_THAT(got, ElementsAre("OnDesktop", "Plain"));
 }
 
 TEST_F(ScanTest, UnreadableFolderOnlyLeavesItsEntriesOut) {

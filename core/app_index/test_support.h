@@ -2,12 +2,19 @@
 // Helpers for this module's tests and benchmarks: a temporary folder tree that is
 // removed on destruction, and environment variables restored on destruction.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace lumo::app_index::test_support {
 
@@ -68,5 +75,29 @@ class ScopedEnv {
  private:
   std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// Runs `fn` on a thread of its own and tells whether it finished within `limit`. When it
+// did not, each FIFO in `fifos` is given a reader (drained) and, over and over, a writer
+// that closes at once, until `fn` returns: code stuck opening or reading one of them
+// then sees the end of input, code stuck opening one for writing gets its reader, and
+// the test fails instead of hanging.
+template <class Fn>
+bool finishes_within(std::chrono::milliseconds limit, const std::vector<std::string>& fifos, Fn fn) {
+  auto done = std::async(std::launch::async, std::move(fn));
+  if (done.wait_for(limit) == std::future_status::ready) return true;
+  std::vector<int> readers;
+  for (const auto& f : fifos)
+    if (int fd = ::open(f.c_str(), O_RDONLY | O_NONBLOCK); fd >= 0) readers.push_back(fd);
+  char buf[4096];
+  while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    for (const auto& f : fifos)
+      if (int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    for (int fd : readers)
+      while (::read(fd, buf, sizeof buf) > 0) {
+      }
+  }
+  for (int fd : readers) ::close(fd);
+  return false;
+}
 
 }  // namespace lumo::app_index::test_support

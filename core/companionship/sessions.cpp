@@ -40,7 +40,7 @@ Result<Session*> current_session(Archive& archive, std::string_view session_id) 
 void pause_at(Session& s, std::uint64_t now) {
   accrue(s, now);
   s.paused = true;
-  s.pausedAt = now;
+  s.pausedAt = s.checkpointAt;  // `now`, unless the clock is behind the session
 }
 
 }  // namespace
@@ -53,7 +53,10 @@ void accrue(Session& s, std::uint64_t t) {
     add_span(s.activeIntervals, s.checkpointAt, sat_add(s.checkpointAt, delta));
     s.activeMs += delta;
   }
-  s.checkpointAt = t;
+  // A clock stepped back never moves the checkpoint back (which would let the next
+  // step count the same instants twice): until the clock has passed it again, the
+  // time counts as nothing.
+  s.checkpointAt = std::max(s.checkpointAt, t);
 }
 
 Json to_json(const FinalizeAnswer& a) {
@@ -143,7 +146,7 @@ Result<Session> Sessions::resume(std::string_view session_id) {
       const std::uint64_t now = clock_.now_ms();
       // The whole pause, including time the program was not running, is paused time.
       if (s.pausedAt) s.pausedMs = sat_add(s.pausedMs, sub_or_zero(now, *s.pausedAt));
-      s.checkpointAt = now;
+      s.checkpointAt = std::max(s.checkpointAt, now);  // as in accrue()
       s.paused = false;
       s.pausedAt.reset();
       s.recoveryKind.reset();
@@ -208,6 +211,8 @@ Result<FinalizeAnswer> Sessions::finalize(std::string_view session_id, std::stri
       // The instant the target was reached; a "completed" sent early ends now.
       end = std::min(now, sat_add(s.checkpointAt, sub_or_zero(target_ms, s.activeMs)));
     }
+    // A clock behind the session never ends it before its counted time.
+    end = std::max(end, intervals.empty() ? s.startedAt : std::max(s.startedAt, intervals.back().endedAt));
     const std::uint64_t extra_pause = (s.paused && s.pausedAt) ? sub_or_zero(end, *s.pausedAt) : 0;
 
     Record record;

@@ -31,6 +31,7 @@ inline constexpr std::uint64_t kMaxTargetSeconds = 89700;
 
 // Counts a running session's active time up to instant `t`, never beyond the
 // target, extending the last interval when it ends at the previous checkpoint.
+// The checkpoint never moves back: with the clock behind it nothing is counted.
 // Also used by the backup snapshot.
 void accrue(Session& session, std::uint64_t t);
 

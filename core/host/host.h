@@ -152,7 +152,8 @@ class Host {
   virtual Status set_tray_label(std::string_view item_id, std::string_view label) = 0;
 
   // Grabs a system-wide shortcut ("<Ctrl><Shift>space"); handler runs on the UI thread
-  // on key press. A grab held by another program is an error.
+  // once per key press: a held key does not repeat. A grab held by another program is
+  // an error.
   virtual Status register_hotkey(std::string_view accelerator, std::function<void()> handler) = 0;
   virtual bool is_hotkey_registered(std::string_view accelerator) = 0;
   virtual Status unregister_hotkey(std::string_view accelerator) = 0;

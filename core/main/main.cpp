@@ -13,6 +13,7 @@
 #include "core/host/gtk/gtk_host.h"
 #include "core/main/modules.h"
 #include "core/module/app_config.h"
+#include "core/platform/app_launch.h"
 #include "core/platform/folders.h"
 
 namespace {
@@ -30,15 +31,17 @@ void* build_context(void* arg) {
     return nullptr;
   }
   auto roaming = roaming_data_dir(config::kAppId);
-  auto local = local_data_dir(config::kAppId);
-  if (!roaming || !local) {
-    ctx->error = !roaming ? roaming.error() : local.error();
+  if (!roaming) {
+    ctx->error = roaming.error();
     return nullptr;
   }
+  // Without a local data folder set-up skips the icon service and the program still
+  // starts; the web view then keeps its cache beside its data.
+  auto local = local_data_dir(config::kAppId);
   const char* socket = std::getenv("LUMO_AUTOMATION_SOCKET");
   ctx->host.app_id = std::string(config::kAppId);
   ctx->host.data_dir = *roaming + "/webview";
-  ctx->host.cache_dir = *local + "/webview";
+  ctx->host.cache_dir = local ? *local + "/webview" : *roaming + "/webview-cache";
   ctx->host.user_scripts = {host_bridge_script(socket && *socket), link_opener_script()};
   if (socket && *socket) ctx->host.automation_socket = socket;
   ctx->host.serve = [](std::string_view path) -> std::optional<ServedFile> {
@@ -59,6 +62,8 @@ void* build_context(void* arg) {
 }  // namespace
 
 int main() {
+  // Launched programs get the environment as the user gave it, before the line below.
+  lumo::remember_start_environment();
   // Global positions and input shapes need X11; on Wayland sessions this is XWayland.
   setenv("GDK_BACKEND", "x11", 1);
 

@@ -2,6 +2,7 @@
 // Turning a desktop entry's Icon= value into a 48-pixel PNG, and the pixel rules that
 // normalise whatever a decoder yields into straight-alpha RGBA.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,10 @@
 namespace lumo {
 
 inline constexpr int kIconSize = 48;
+// Icon files larger than this, or bitmaps wider or taller than kMaxIconImageSide, are
+// not decoded at all (a small compressed file can unpack to gigabytes).
+inline constexpr std::size_t kMaxIconFileBytes = 8u << 20;
+inline constexpr int kMaxIconImageSide = 4096;
 
 enum class PixelLayout {
   kBgraPremultiplied,  // B, G, R, A with colour multiplied by alpha (cairo ARGB32, GDI)
@@ -41,7 +46,8 @@ class IconExtractor {
 
   // `icon` is an Icon= value: an absolute image path, or a theme icon name (a trailing
   // .png/.svg/.xpm is dropped). The image is decoded at 48 pixels and encoded as PNG.
-  // nullopt when it cannot be found, decoded or encoded. The theme's search path is
+  // Image files are opened without blocking and must be regular files within the
+  // limits above. nullopt when it cannot be found, read, decoded or encoded. The theme's search path is
   // taken from HOME and the XDG data variables when the first icon is looked up.
   std::optional<std::string> png_for_icon(const std::string& icon);
 

@@ -1,7 +1,10 @@
 #pragma once
 // Calendar arithmetic in the system's local time zone, as the C library sees it
-// (TZ, else /etc/localtime). Tests change the zone with setenv("TZ") + tzset().
-// Any thread; the zone must not be changed while another thread uses these.
+// (TZ, else /etc/localtime). A zone changed while the program runs is seen: TZ is
+// read on every call, /etc/localtime looked at once a second at most (its file,
+// modification time and link target), and on a change the zone is loaded again.
+// The identifier and the offsets a call answers always come from the same zone.
+// Any thread.
 
 #include <cstdint>
 #include <optional>

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <string>
 
 namespace lumo {
 
@@ -27,12 +28,16 @@ Result<std::string> encode_png(const RgbaImage& image) {
   return out;
 }
 
-Result<RgbaImage> decode_png(std::string_view bytes) {
+Result<RgbaImage> decode_png(std::string_view bytes, int max_side) {
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size()))
     return Err{std::string("png decode failed: ") + img.message};
+  if (img.width > png_uint_32(max_side) || img.height > png_uint_32(max_side)) {
+    png_image_free(&img);
+    return Err{"png decode failed: image larger than " + std::to_string(max_side) + " pixels a side"};
+  }
   img.format = PNG_FORMAT_RGBA;
   RgbaImage out;
   out.width = int(img.width);

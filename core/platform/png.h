@@ -16,7 +16,12 @@ struct RgbaImage {
 
 // The PNG file bytes of `image` (8-bit RGBA). Fails on an empty or inconsistent image.
 Result<std::string> encode_png(const RgbaImage& image);
-// Decodes any valid PNG into RGBA; an error for anything else.
-Result<RgbaImage> decode_png(std::string_view bytes);
+// Images wider or taller than this are refused before any pixel is decoded: a few
+// hundred bytes of PNG can describe an image of hundreds of megabytes.
+inline constexpr int kMaxDecodeSide = 4096;
+
+// Decodes any valid PNG of at most `max_side` pixels a side into RGBA; an error for
+// anything else. The size is read from the header before memory is set aside.
+Result<RgbaImage> decode_png(std::string_view bytes, int max_side = kMaxDecodeSide);
 
 }  // namespace lumo

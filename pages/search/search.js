@@ -1,25 +1,55 @@
 import './search.css';
-import { listen } from '../shared/glue.js';
+import { COMMANDS, EVENTS } from '../shared/commands.js';
+import { host, hostOp, invoke, isHost, listen } from '../shared/glue.js';
+import { Favourites } from './favourites.js';
+import { LaunchRecords } from './launch_records.js';
+import { SearchPanel } from './panel/search_panel.js';
+import { warmConverter } from './pinyin/converter.js';
+import { NameRecords } from './pinyin/name_record.js';
+import { SettingsView } from './settings/settings_view.js';
 
 /** Starts the launcher and settings page. */
 export async function startSearchPage() {
-  const input = document.getElementById('search-input');
-  // Each time the shortcut shows the window, typing goes straight into the input.
-  await listen('search-focus-input', () => input.focus());
-  // A character typed while nothing editable has the focus (the page itself, a
-  // button) still goes to the input: focusing it during keydown makes the browser
-  // insert the character there.
-  const panel = document.getElementById('search-panel');
-  document.addEventListener('keydown', (e) => {
-    if (panel.hidden || isEditable(document.activeElement)) return;
-    if (e.key.length !== 1 || e.ctrlKey || e.altKey || e.metaKey || e.isComposing) return;
-    input.focus();
-  }, true);
-  input.focus();
+  const settings = new SettingsView();
+  const panel = new SearchPanel({
+    document,
+    invoke,
+    hideWindow: () => hostOp('window.hide'),
+    records: new NameRecords(),
+    launches: new LaunchRecords(localStorage),
+    favourites: new Favourites(localStorage),
+    settings,
+  });
+  // Each time the shortcut shows the window, typing goes straight into the input and
+  // the application list is fetched again.
+  const unlisten = await listen(EVENTS.searchFocusInput, () => panel.shown());
+  panel.input.focus();
+  panel.appear();
+
+  // The pinyin tables are built while nobody types; the first keystroke builds them
+  // itself if it comes first.
+  (globalThis.requestIdleCallback ?? ((f) => setTimeout(f, 50)))(() => warmConverter());
+
+  if (isHost()) {
+    let forSettings = false;
+    try {
+      forSettings = (await invoke(COMMANDS.searchStartupSettings)) === true;
+    } catch (error) {
+      console.warn('[search] startup mode failed', error);
+    }
+    if (forSettings) console.info('[settings] the settings view is not available in this version');
+  }
+  panel.render();
+  if (isHost()) panel.refreshIndex();
   document.body.dataset.lumoStarted = 'search';
   console.info('[search] page started');
-}
 
-function isEditable(el) {
-  return !!el && (el.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(el.tagName));
+  // Scenarios and benchmarks reach the panel through the automation channel.
+  if (host?.automation) globalThis.lumoSearchPanel = panel;
+
+  window.addEventListener('pagehide', () => {
+    unlisten();
+    panel.dispose();
+    settings.dispose();
+  }, { once: true });
 }

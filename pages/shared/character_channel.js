@@ -1,8 +1,9 @@
 // The character channel: the `lumo-character` event between the main page (the
 // selection authority) and the settings page.
+import { EVENTS } from './commands.js';
 import { emit, isHost, listen } from './glue.js';
 
-export const CHARACTER_EVENT = 'lumo-character';
+export const CHARACTER_EVENT = EVENTS.lumoCharacter;
 export const CHANNEL_UNAVAILABLE = '角色通信不可用';
 
 /**

@@ -5,6 +5,7 @@
 // run this under one Web Lock, so the second waits and then finds nothing pending.
 //
 // Importing this module registers the step with the boot gate.
+import { COMMANDS, EVENTS } from './commands.js';
 import { addStartupStep, invoke, isHost, listen } from './glue.js';
 
 /** The exclusive Web Lock both pages take around the recovery. */
@@ -31,8 +32,8 @@ function errorText(error) {
 
 async function applyAutostart(wanted) {
   try {
-    if ((await invoke('get_autostart')) === wanted) return;
-    if ((await invoke('set_autostart', { enabled: wanted })) !== wanted) throw AUTOSTART_MISMATCH;
+    if ((await invoke(COMMANDS.getAutostart)) === wanted) return;
+    if ((await invoke(COMMANDS.setAutostart, { enabled: wanted })) !== wanted) throw AUTOSTART_MISMATCH;
   } catch (error) {
     throw AUTOSTART_FAILED + errorText(error);
   }
@@ -42,7 +43,7 @@ async function applyAutostart(wanted) {
 async function recoverPendingRestore(storage) {
   let pending;
   try {
-    pending = await invoke('backup_pending');
+    pending = await invoke(COMMANDS.backupPending);
   } catch (error) {
     throw READ_PENDING_FAILED + errorText(error);
   }
@@ -56,7 +57,7 @@ async function recoverPendingRestore(storage) {
   if (typeof autostart === 'boolean') await applyAutostart(autostart);
 
   try {
-    await invoke('backup_ack', { id: pending.id });
+    await invoke(COMMANDS.backupAck, { id: pending.id });
   } catch (error) {
     throw ACK_FAILED + errorText(error);
   }
@@ -72,7 +73,7 @@ export async function restoreRecovery(env = {}) {
   const storage = env.storage ?? globalThis.localStorage;
   const locks = env.locks !== undefined ? env.locks : globalThis.navigator?.locks ?? null;
   const reload = env.reload ?? (() => globalThis.location.reload());
-  await listen('backup-restored', () => reload());
+  await listen(EVENTS.backupRestored, () => reload());
   if (locks) {
     await locks.request(RESTORE_LOCK_NAME, { mode: 'exclusive' }, () => recoverPendingRestore(storage));
   } else {
@@ -92,7 +93,7 @@ export async function uiSnapshot(storage = globalThis.localStorage) {
     const text = storage.getItem(key);
     ui[section] = text === null ? SECTION_DEFAULTS[section]() : JSON.parse(text);
   }
-  const autostart = await invoke('get_autostart');
+  const autostart = await invoke(COMMANDS.getAutostart);
   if (ui.prefs !== null && typeof ui.prefs === 'object' && !Array.isArray(ui.prefs)) ui.prefs.autostart = autostart;
   return ui;
 }

@@ -153,10 +153,16 @@ class App:
         env.update(profile.env())
         env["LUMO_AUTOMATION_SOCKET"] = self.socket_path
         env["NO_AT_BRIDGE"] = "1"
-        env.update(extra_env or {})
+        # A value of None removes the variable (for starting without HOME, say).
+        for key, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         self._log = open(self.log_path, "ab")
+        # Started inside the profile, so anything a relative XDG path creates stays there.
         self.proc = subprocess.Popen([str(LUMO_BIN)], env=env, stdout=self._log, stderr=subprocess.STDOUT,
-                                     start_new_session=True)
+                                     start_new_session=True, cwd=str(profile.root))
         self._sock = None
         self._file = None
         self._next = 0

@@ -135,6 +135,17 @@ def test_quit_app_ends_with_status_zero(app):
     assert app.wait_exit() == 0
 
 
+def test_starts_without_home_and_with_a_relative_cache_folder(launch, profile):
+    # No local data folder can be named: the icon service is skipped, the rest starts.
+    app = launch(profile, {"HOME": None, "XDG_CACHE_HOME": "relative-cache"})
+    app.wait_started("main")
+    w = app.window("main")
+    assert w["visible"] and w["innerLogical"] == {"width": 600.0, "height": 600.0}
+    assert app.invoke("main", "app_icon", {"path": "/usr/share/applications/x.desktop"}) == {"ok": None}
+    assert "ok" in app.invoke("main", "companion_restore")
+    app.snapshot("main", "main-window-without-home")
+
+
 def test_closing_the_main_window_ends_the_program(app):
     app.close_window("main")
     assert app.wait_exit() == 0

@@ -130,6 +130,7 @@ Archive backup_snapshot(Archive a, std::uint64_t now) {
       at = std::min(now, reached);
       companionship::accrue(s, at);
     }
+    at = std::max(at, s.checkpointAt);  // a clock behind the session pauses it where it stands
     s.checkpointAt = at;
     s.pausedAt = at;
     s.paused = true;

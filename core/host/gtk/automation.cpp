@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "core/host/gtk/gtk_internal.h"
@@ -50,7 +51,8 @@ struct AutomationSession {
 
   void answer(const Json& id, Result<Json> r) {
     Json a = r.ok() ? Json{{"id", id}, {"ok", true}, {"value", r.value()}} : Json{{"id", id}, {"ok", false}, {"error", r.error()}};
-    std::string text = a.dump() + "\n";
+    // Paths and system messages are bytes; invalid UTF-8 must not end the process.
+    std::string text = a.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
     g_output_stream_write_all(out, text.data(), text.size(), nullptr, nullptr, nullptr);
     read_next();
   }
@@ -221,25 +223,44 @@ gboolean on_incoming(GSocketService*, GSocketConnection* conn, GObject*, gpointe
 
 }  // namespace
 
+Result<GSocket*> listen_owner_only(const std::string& path) {
+  GError* err = nullptr;
+  auto failed = [&err](GSocket* socket) -> Result<GSocket*> {
+    std::string msg = err ? err->message : "cannot listen";
+    if (err) g_error_free(err);
+    if (socket) g_object_unref(socket);
+    return Err{msg};
+  };
+  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, &err);
+  if (!socket) return failed(nullptr);
+  // Linux gives the file bind() creates the socket's own mode, less the umask: made
+  // owner-only first, the file never exists with a wider mode.
+  if (fchmod(g_socket_get_fd(socket), 0600) != 0) {
+    g_set_error(&err, G_IO_ERROR, g_io_error_from_errno(errno), "%s", g_strerror(errno));
+    return failed(socket);
+  }
+  GSocketAddress* addr = g_unix_socket_address_new(path.c_str());
+  bool ok = g_socket_bind(socket, addr, TRUE, &err) && g_socket_listen(socket, &err);
+  g_object_unref(addr);
+  if (!ok) return failed(socket);
+  return socket;
+}
+
 Result<std::unique_ptr<Automation>> Automation::start(GtkHost& host, const std::string& path) {
   std::unique_ptr<Automation> a(new Automation(host));
-  a->path_ = path;
   unlink(path.c_str());
-  GSocketAddress* addr = g_unix_socket_address_new(path.c_str());
+  auto socket = listen_owner_only(path);
+  if (!socket) return Err{socket.error()};
+  a->path_ = path;
   a->service_ = g_socket_service_new();
   GError* err = nullptr;
-  // Created owner-only from the start: no window in which another user could connect.
-  mode_t old = umask(0177);
-  bool ok = g_socket_listener_add_address(G_SOCKET_LISTENER(a->service_), addr, G_SOCKET_TYPE_STREAM,
-                                          G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &err);
-  umask(old);
-  g_object_unref(addr);
+  bool ok = g_socket_listener_add_socket(G_SOCKET_LISTENER(a->service_), *socket, nullptr, &err);
+  g_object_unref(*socket);
   if (!ok) {
     std::string msg = err ? err->message : "cannot listen";
     if (err) g_error_free(err);
     return Err{msg};
   }
-  chmod(path.c_str(), 0600);
   g_signal_connect(a->service_, "incoming", G_CALLBACK(on_incoming), &host);
   g_socket_service_start(a->service_);
   std::fprintf(stderr, "[automation] listening on %s\n", path.c_str());

@@ -11,6 +11,7 @@
 
 // X11 last: it defines macros (Status, Bool) that clash with ordinary names.
 #include <gdk/gdkx.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #undef Status
@@ -30,10 +31,19 @@ std::string error_text(GError* e) {
   return s;
 }
 
+// Texts reaching a page: paths and system messages are bytes, not always UTF-8, and
+// must neither end the process nor reach the page as something else than text.
+std::string wire_text(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string valid_utf8(const std::string& s) {
+  GChars valid(g_utf8_make_valid(s.data(), gssize(s.size())));
+  return valid.get();
+}
+
 // The JavaScript that hands an event to the page's host object.
 std::string delivery_script(std::string_view event, const Json& payload, const std::string& target) {
   Json call = Json::array({std::string(event), payload, target});
-  return "window.__LUMO_HOST__ && window.__LUMO_HOST__._deliver.apply(null, " + call.dump() + ");";
+  return "window.__LUMO_HOST__ && window.__LUMO_HOST__._deliver.apply(null, " + wire_text(call) + ");";
 }
 
 gboolean run_dispatched(gpointer data) {
@@ -247,22 +257,31 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     webkit_script_message_reply_return_error_message(reply, "window is closing");
     return TRUE;
   }
+  // The message handler is reachable from whatever the view shows; only the program's
+  // own documents may use it.
+  const char* uri = webkit_web_view_get_uri(w->view());
+  if (!uri || !is_app_address(uri)) {
+    std::fprintf(stderr, "[lumo] refused a message from %s\n", uri ? uri : "a document without address");
+    webkit_script_message_reply_return_error_message(reply, "refused");
+    return TRUE;
+  }
   GChars text(jsc_value_to_json(value, 0));
   Json message = Json::parse(text ? text.get() : "null", nullptr, false);
   webkit_script_message_reply_ref(reply);
   // The reply may come from a pool thread: it is always sent back on the UI thread.
   auto answer = [host, reply](Result<Json> r) {
-    std::string json = r.ok() ? r.value().dump() : std::string();
-    std::string error = r.ok() ? std::string() : r.error();
+    std::string json = r.ok() ? wire_text(r.value()) : std::string();
+    std::string error = r.ok() ? std::string() : valid_utf8(r.error());
     bool ok = r.ok();
     host->dispatch([reply, json = std::move(json), error = std::move(error), ok] {
       if (ok) {
-        // JSCValue needs the page's context; parse on the page side instead.
-        JSCContext* ctx = jsc_context_new();
+        // JSCValue needs the page's context; parse on the page side instead. One
+        // context serves every reply: a virtual machine made and dropped per reply
+        // corrupts JavaScriptCore's heap when many answers arrive at once.
+        static JSCContext* ctx = jsc_context_new();
         JSCValue* v = jsc_value_new_string(ctx, json.c_str());
         webkit_script_message_reply_return_value(reply, v);
         g_object_unref(v);
-        g_object_unref(ctx);
       } else {
         webkit_script_message_reply_return_error_message(reply, error.c_str());
       }
@@ -346,7 +365,57 @@ void on_tray_activate(GtkMenuItem* item, gpointer data) {
   if (id && host->callbacks().on_tray_item) host->callbacks().on_tray_item(id);
 }
 
-void on_hotkey(const char*, void* data) { (*static_cast<std::function<void()>*>(data))(); }
+// X repeats a held key, and the hotkeys act once per press. GDK asks the server for
+// detectable auto-repeat, so a held key arrives as presses with no release between
+// them; a server without it sends each repeat as a release and a press with the same
+// time stamp. Keybinder's filter on the root window calls the handlers; this filter is
+// installed before it, so each press has been judged by the time a handler runs.
+struct KeyHold {
+  std::map<unsigned, uint32_t> down;  // key code -> time of its latest press
+  unsigned released_code = 0;
+  uint32_t released_at = 0;
+  // A key seen down but quiet for longer than the repeat delay lost its release on the
+  // way (a grab taken meanwhile): its next press is a new one, not a repeat.
+  uint32_t repeat_window_ms = 660 + 500;
+  bool repeating = false;
+};
+KeyHold g_hold;  // UI thread
+
+GdkFilterReturn track_key_hold(GdkXEvent* xevent, GdkEvent*, gpointer) {
+  auto* e = static_cast<XEvent*>(xevent);
+  if (e->type != KeyPress && e->type != KeyRelease) return GDK_FILTER_CONTINUE;
+  unsigned code = e->xkey.keycode;
+  auto time = uint32_t(e->xkey.time);
+  if (e->type == KeyPress) {
+    auto it = g_hold.down.find(code);
+    bool held = it != g_hold.down.end() && uint32_t(time - it->second) <= g_hold.repeat_window_ms;
+    g_hold.repeating = held || (code == g_hold.released_code && time == g_hold.released_at);
+    g_hold.down[code] = time;
+  } else {
+    g_hold.down.erase(code);
+    g_hold.released_code = code;
+    g_hold.released_at = time;
+  }
+  return GDK_FILTER_CONTINUE;
+}
+
+void start_hotkeys() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (GDK_IS_X11_DISPLAY(display)) {
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(x, True, &detectable);
+    unsigned delay = 0, interval = 0;
+    if (XkbGetAutoRepeatRate(x, XkbUseCoreKbd, &delay, &interval)) g_hold.repeat_window_ms = delay + 500;
+  }
+  gdk_window_add_filter(gdk_get_default_root_window(), track_key_hold, nullptr);
+  keybinder_init();
+}
+
+void on_hotkey(const char*, void* data) {
+  if (g_hold.repeating) return;
+  (*static_cast<std::function<void()>*>(data))();
+}
 
 }  // namespace
 
@@ -470,13 +539,11 @@ Result<Window*> GtkHost::create_window(const WindowSpec& spec) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   std::string prelude = "var __LUMO_LABEL__ = " + Json(spec.label).dump() + ";";
-  WebKitUserScript* label_script = webkit_user_script_new(prelude.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* label_script = app_user_script(prelude);
   webkit_user_content_manager_add_script(content, label_script);
   webkit_user_script_unref(label_script);
   for (const auto& src : config_.user_scripts) {
-    WebKitUserScript* s = webkit_user_script_new(src.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* s = app_user_script(src);
     webkit_user_content_manager_add_script(content, s);
     webkit_user_script_unref(s);
   }
@@ -485,6 +552,7 @@ Result<Window*> GtkHost::create_window(const WindowSpec& spec) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                             content, nullptr));
   g_object_unref(content);
+  guard_web_view(WEBKIT_WEB_VIEW(view), *this);
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("LUMO_DEVTOOLS") != nullptr);
@@ -678,7 +746,7 @@ bool GtkHost::activate_tray_item(const std::string& id) {
 Status GtkHost::register_hotkey(std::string_view accelerator, std::function<void()> handler) {
   static bool initialised = false;
   if (!initialised) {
-    keybinder_init();
+    start_hotkeys();
     initialised = true;
   }
   std::string accel(accelerator);

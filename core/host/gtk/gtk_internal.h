@@ -142,4 +142,18 @@ class Automation {
 
 std::unique_ptr<AutostartService> make_xdg_autostart(const std::string& app_id);
 
+// --- page_boundary.cpp ---
+// True for the program's own documents: lumo://app/... (WebKit's canonical form).
+bool is_app_address(std::string_view uri);
+// A document-start script for the top frame of the program's own documents only.
+WebKitUserScript* app_user_script(const std::string& source);
+// Keeps `view` on the program's own documents (a link to the web goes to the desktop's
+// browser through `host`, anything else is refused and logged) and refuses whatever
+// is dragged onto it from outside the program.
+void guard_web_view(WebKitWebView* view, GtkHost& host);
+
+// Creates a listening Unix socket at `path` that only its owner may connect to,
+// without touching the process's umask (other threads create files meanwhile).
+Result<GSocket*> listen_owner_only(const std::string& path);
+
 }  // namespace lumo::gtkhost

@@ -1,12 +1,14 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/platform/folders.h"
 #include "core/platform/icon_extract.h"
+#include "core/platform/regular_file.h"
 
 namespace lumo {
 
@@ -76,6 +78,55 @@ std::optional<std::string> encode_pixbuf(GdkPixbuf* pb) {
   return std::move(*png);
 }
 
+// What size-prepared learns about an image before its pixels are decoded.
+struct LoadCheck {
+  bool too_large = false;
+};
+
+void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
+  auto* check = static_cast<LoadCheck*>(data);
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  // A drawing is rendered at the size asked for; only a bitmap costs its full size.
+  const bool scalable = format && gdk_pixbuf_format_is_scalable(format);
+  if (!scalable && (width > kMaxIconImageSide || height > kMaxIconImageSide)) {
+    check->too_large = true;
+    // 0 x 0 makes the loaders stop before they set aside the pixels.
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
+  if (width <= 0 || height <= 0) return;
+  // Fit into kIconSize x kIconSize, keeping the aspect ratio.
+  int w = kIconSize, h = kIconSize;
+  if (width > height) h = std::max(1, int(std::lround(double(height) * kIconSize / width)));
+  else if (height > width) w = std::max(1, int(std::lround(double(width) * kIconSize / height)));
+  gdk_pixbuf_loader_set_size(loader, w, h);
+}
+
+// Decodes an image file at kIconSize. The file is read through the non-blocking
+// regular-file reader and its size and pixel dimensions are checked before decoding.
+GdkPixbuf* load_icon_file(const std::string& path) {
+  auto bytes = read_regular_file(path, {kMaxIconFileBytes});
+  if (!bytes) return nullptr;
+  LoadCheck check;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &check);
+  // Fed in slices so a too-large header stops the work early.
+  constexpr size_t kSlice = 64 * 1024;
+  const auto* data = reinterpret_cast<const guchar*>(bytes->data());
+  bool ok = true;
+  for (size_t off = 0; ok && off < bytes->size() && !check.too_large; off += kSlice)
+    ok = gdk_pixbuf_loader_write(loader, data + off, std::min(kSlice, bytes->size() - off), nullptr);
+  // A failed write has closed the loader already.
+  if (ok) ok = gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pb = nullptr;
+  if (ok && !check.too_large) {
+    pb = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pb) g_object_ref(pb);
+  }
+  g_object_unref(loader);
+  return pb;
+}
+
 }  // namespace
 
 struct IconExtractor::Impl {
@@ -117,7 +168,7 @@ std::optional<std::string> IconExtractor::png_for_icon(const std::string& icon) 
   GError* err = nullptr;
   GdkPixbuf* pb = nullptr;
   if (icon[0] == '/') {
-    pb = gdk_pixbuf_new_from_file_at_scale(icon.c_str(), kIconSize, kIconSize, TRUE, &err);
+    pb = load_icon_file(icon);
   } else {
     std::string name = icon;
     for (const char* ext : {".png", ".svg", ".xpm"}) {
@@ -129,7 +180,10 @@ std::optional<std::string> IconExtractor::png_for_icon(const std::string& icon) 
     GtkIconInfo* info =
         gtk_icon_theme_lookup_icon(impl_->get_theme(), name.c_str(), kIconSize, GTK_ICON_LOOKUP_FORCE_SIZE);
     if (info) {
-      pb = gtk_icon_info_load_icon(info, &err);
+      // Theme files go through the same checked reader; only icons built into GTK
+      // (which have no file) are loaded by the theme itself.
+      if (const char* file = gtk_icon_info_get_filename(info)) pb = load_icon_file(file);
+      else pb = gtk_icon_info_load_icon(info, &err);
       g_object_unref(info);
     }
   }

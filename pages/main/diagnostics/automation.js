@@ -1,0 +1,96 @@
+// Diagnostics for test scenarios and benchmarks. The page loads this module only
+// when the automation channel is on: it captures errors, lets a scenario make an
+// asset URL answer with another file (to exercise the loader's failure paths in the
+// real app), marks when the model became ready, and exposes `window.__lumoStage`.
+import { toasts } from '../menus/toast.js';
+
+const ASSET_OVERRIDES_KEY = 'lumo.test.assetOverrides';
+
+function readOverrides(storage) {
+  try {
+    return JSON.parse(storage.getItem(ASSET_OVERRIDES_KEY) ?? '{}') ?? {};
+  } catch {
+    return {};
+  }
+}
+
+/** The shader programs' cache keys, showing which patched shaders really built. */
+function programKeys(renderer) {
+  return renderer.info.programs
+    .map((p) => p.cacheKey.split(',').filter((k) => k.startsWith('lumo') || k.includes('-v2')))
+    .flat();
+}
+
+export class Diagnostics {
+  /** Starts capturing errors at once, before the page builds anything. */
+  constructor({ win = window } = {}) {
+    this.win = win;
+    this.errors = [];
+    this.consoleError = console.error;
+    const original = console.error.bind(console);
+    console.error = (...args) => { this.errors.push(args.map(String).join(' ')); original(...args); };
+    this.onError = (e) => this.errors.push(String(e.message));
+    this.onRejection = (e) => this.errors.push(String(e.reason));
+    // When the model became ready (wall clock): the start-up benchmark reads it.
+    this.onCharacterState = (e) => {
+      if (e.detail?.ready) globalThis.__lumoModelLoadedAt ??= performance.timeOrigin + performance.now();
+    };
+    win.addEventListener('error', this.onError);
+    win.addEventListener('unhandledrejection', this.onRejection);
+    win.addEventListener('lumo:character-state', this.onCharacterState);
+  }
+
+  /** The fetch a new character runtime loads with: asset overrides as stored now. */
+  assetFetch() {
+    const plain = globalThis.fetch.bind(globalThis);
+    const overrides = readOverrides(this.win.sessionStorage);
+    return (url, ...rest) => plain(Object.hasOwn(overrides, url) ? overrides[url] : url, ...rest);
+  }
+
+  /** Exposes the page's parts to scenarios as `window.__lumoStage`. */
+  expose({ stage, characters, session, clickReaction }) {
+    const { errors } = this;
+    this.win.__lumoStage = {
+      errors,
+      toasts,
+      state: () => characters.authority.snapshot(),
+      /** The stage and running character, for diagnostics. */
+      internals: () => ({ stage, runtime: characters.running }),
+      /** Hands the page a companion session view, as the companion client will. */
+      setSessionView(view) {
+        session.set(view);
+        characters.running?.syncCompanion(session.current);
+      },
+      /** Hides or shows the model; the frame loop keeps clearing and drawing the empty stage. */
+      setModelVisible(visible) {
+        stage.group.visible = Boolean(visible);
+      },
+      info() {
+        const r = characters.running;
+        return {
+          character: r?.profile.id ?? null,
+          state: r?.behaviour?.state ?? null,
+          role: r?.behaviour?.role ?? null,
+          clip: r?.behaviour?.active?.getClip().name ?? null,
+          cells: r?.expressions.shownCells() ?? null,
+          gaze: r?.expressions.state ? r.expressions.state.gaze.map((g) => [...g]) : null,
+          headYaw: r?.headLook.yaw ?? null,
+          headWeight: r?.headLook.weight ?? null,
+          view: stage.view,
+          viewPair: stage.viewPair,
+          frames: stage.frames,
+          jumps: clickReaction.jumps,
+          rect: stage.screenRect(),
+          programs: programKeys(stage.renderer),
+        };
+      },
+    };
+  }
+
+  dispose() {
+    console.error = this.consoleError;
+    this.win.removeEventListener('error', this.onError);
+    this.win.removeEventListener('unhandledrejection', this.onRejection);
+    this.win.removeEventListener('lumo:character-state', this.onCharacterState);
+  }
+}

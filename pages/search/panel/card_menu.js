@@ -1,0 +1,75 @@
+// The small menu a secondary click opens on a tile: pin a result, or unpin a favourite.
+export const MENU_MARGIN = 8;
+export const ADD_TEXT = '添加为常用';
+export const ALREADY_TEXT = '已添加为常用';
+export const REMOVE_TEXT = '取消常用';
+export const SAVE_FAILED_TEXT = '保存失败，请重试';
+
+/**
+ * Where the menu goes: at the pointer, moved to stay MENU_MARGIN inside the window.
+ * @returns {{left: number, top: number}}
+ */
+export function menuPosition(x, y, menuWidth, menuHeight, viewWidth, viewHeight) {
+  const clamp = (v, size, view) => Math.max(MENU_MARGIN, Math.min(v, view - size - MENU_MARGIN));
+  return { left: clamp(x, menuWidth, viewWidth), top: clamp(y, menuHeight, viewHeight) };
+}
+
+export class CardMenu {
+  /**
+   * @param {HTMLElement} element the menu (#card-menu)
+   * @param {HTMLButtonElement} button its button (#pin-app)
+   * @param {import('../favourites.js').Favourites} favourites
+   * @param {() => void} changed called after the favourites changed
+   */
+  constructor(element, button, favourites, changed) {
+    this.element = element;
+    this.button = button;
+    this.favourites = favourites;
+    this.changed = changed;
+    /** @type {{mode: 'add' | 'remove', target: {name: string, path: string}} | null} */
+    this.open = null;
+    this.onPress = () => this.press();
+    button.addEventListener('click', this.onPress);
+  }
+
+  get isOpen() {
+    return this.open !== null;
+  }
+
+  show(mode, target, x, y) {
+    this.open = { mode, target };
+    const already = mode === 'add' && this.favourites.has(target.path);
+    this.button.textContent = mode === 'remove' ? REMOVE_TEXT : already ? ALREADY_TEXT : ADD_TEXT;
+    this.button.disabled = already;
+    const el = this.element;
+    el.hidden = false;
+    const view = el.ownerDocument.defaultView;
+    const { left, top } = menuPosition(x, y, el.offsetWidth, el.offsetHeight, view.innerWidth, view.innerHeight);
+    el.style.left = `${left}px`;
+    el.style.top = `${top}px`;
+  }
+
+  close() {
+    this.open = null;
+    this.element.hidden = true;
+  }
+
+  press() {
+    if (!this.open) return;
+    const { mode, target } = this.open;
+    if (mode === 'add' && this.favourites.has(target.path)) return;
+    try {
+      if (mode === 'add') this.favourites.add(target);
+      else this.favourites.remove(target.path);
+    } catch {
+      this.button.textContent = SAVE_FAILED_TEXT;
+      return;
+    }
+    this.close();
+    this.changed();
+  }
+
+  dispose() {
+    this.button.removeEventListener('click', this.onPress);
+  }
+}

@@ -1,0 +1,219 @@
+// @vitest-environment happy-dom
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { COMMANDS } from '../../shared/commands.js';
+import { Favourites, FAVORITES_KEY } from '../favourites.js';
+import { LaunchRecords, RECENT_KEY, USE_COUNTS_KEY } from '../launch_records.js';
+import { NameRecords } from '../pinyin/name_record.js';
+import { SettingsView } from '../settings/settings_view.js';
+import { SAVE_FAILED_TEXT } from './card_menu.js';
+import { SearchPanel } from './search_panel.js';
+
+const BODY = readFileSync(resolve(import.meta.dirname, '../search.html'), 'utf8').match(/<body>([\s\S]*)<\/body>/)[1];
+
+const WEIXIN = { name: '微信', path: '/apps/wechat.desktop' };
+const NOTES = { name: 'Notes', path: '/apps/notes.desktop' };
+
+/** A core that answers from a table; each answer may be a value, an Error (rejects) or a function of the args. */
+function fakeCore(answers) {
+  const calls = [];
+  const invoke = vi.fn(async (command, args = {}) => {
+    calls.push([command, args]);
+    const a = answers[command];
+    const v = typeof a === 'function' ? a(args) : a;
+    if (v instanceof Error) throw v.message;
+    return v ?? null;
+  });
+  return { invoke, calls, count: (c) => calls.filter(([name]) => name === c).length };
+}
+
+let panel;
+function start(answers = {}, storage = localStorage) {
+  document.body.innerHTML = BODY;
+  const core = fakeCore({ [COMMANDS.indexApps]: [WEIXIN, NOTES], ...answers });
+  panel = new SearchPanel({
+    document,
+    invoke: core.invoke,
+    hideWindow: vi.fn(async () => {}),
+    records: new NameRecords(),
+    launches: new LaunchRecords(localStorage),
+    favourites: new Favourites(storage),
+    settings: new SettingsView(),
+  });
+  return core;
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+async function type(text) {
+  panel.input.value = text;
+  panel.input.dispatchEvent(new Event('input'));
+  await settle();
+}
+const tiles = () => [...document.querySelectorAll('#search-results .result')];
+const names = () => tiles().map((t) => t.querySelector('.result-name').textContent);
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => {
+  panel?.dispose();
+  vi.restoreAllMocks();
+});
+
+describe('search panel', () => {
+  it('finds by initials, shows the notice on no match, and asks for a height only when it changes', async () => {
+    const core = start();
+    await panel.refreshIndex();
+    expect(core.calls.filter(([c]) => c === COMMANDS.resizeSearch).map(([, a]) => a.height)).toEqual([86]);
+    await type('wx');
+    expect(names()).toEqual(['微信']);
+    expect(tiles()[0].classList.contains('selected')).toBe(true);
+    await type('wxx');
+    expect(document.getElementById('search-results').hidden).toBe(true);
+    expect(document.getElementById('search-empty').hidden).toBe(false);
+    expect(document.getElementById('search-empty').textContent).toBe('没有匹配的应用');
+    await type('wxxx');
+    expect(core.calls.filter(([c]) => c === COMMANDS.resizeSearch).map(([, a]) => a.height)).toEqual([86, 180, 162]);
+  });
+
+  it('asks again after a failed resize', async () => {
+    const core = start({ [COMMANDS.resizeSearch]: new Error('no window') });
+    await settle();
+    panel.render();
+    await settle();
+    panel.render();
+    expect(core.count(COMMANDS.resizeSearch)).toBe(2);
+  });
+
+  it('asks for each icon once in the page life, failures included', async () => {
+    const core = start({ [COMMANDS.appIcon]: ({ path }) => (path === WEIXIN.path ? 'data:image/png;base64,AA==' : new Error('x')) });
+    await panel.refreshIndex();
+    await type('e'); // matches both 微信 (we) and Notes
+    await type('es');
+    await type('e');
+    expect(core.count(COMMANDS.appIcon)).toBe(2);
+    expect(tiles().find((t) => t.title.startsWith('微信')).querySelector('img').getAttribute('src')).toBe('data:image/png;base64,AA==');
+    expect(tiles().find((t) => t.title.startsWith('Notes')).querySelector('.result-icon').textContent).toBe('▣');
+  });
+
+  it('coalesces index refreshes and keeps the old list when one fails', async () => {
+    let answer = [WEIXIN];
+    const core = start({ [COMMANDS.indexApps]: () => answer });
+    await Promise.all([panel.refreshIndex(), panel.refreshIndex()]);
+    expect(core.count(COMMANDS.indexApps)).toBe(1);
+    answer = new Error('scan failed');
+    await panel.refreshIndex();
+    await type('wx');
+    expect(names()).toEqual(['微信']);
+    expect(console.warn).toHaveBeenCalledWith('[search] index failed', 'scan failed');
+    answer = [NOTES];
+    await panel.refreshIndex(); // the next one tries again
+    await type('no');
+    expect(names()).toEqual(['Notes']);
+  });
+
+  it('launches the selected tile with Enter, records it and closes', async () => {
+    const core = start();
+    await panel.refreshIndex();
+    await type('wx');
+    panel.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    await settle();
+    expect(core.calls.find(([c]) => c === COMMANDS.launchApp)[1]).toEqual({ path: WEIXIN.path });
+    expect(JSON.parse(localStorage.getItem(RECENT_KEY))).toEqual([WEIXIN.path]);
+    expect(JSON.parse(localStorage.getItem(USE_COUNTS_KEY))).toEqual({ [WEIXIN.path]: 1 });
+    expect(panel.input.value).toBe('');
+    expect(core.count(COMMANDS.closeCommand)).toBe(1);
+    expect(names()).toEqual(['微信']); // the recent view
+  });
+
+  it('keeps the query, the selection and the window when a launch fails', async () => {
+    const core = start({ [COMMANDS.launchApp]: new Error('no shell') });
+    await panel.refreshIndex();
+    await type('e');
+    panel.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+    panel.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    await settle();
+    expect(panel.input.value).toBe('e');
+    expect(panel.selected).toBe(1);
+    expect(core.count(COMMANDS.closeCommand)).toBe(0);
+    expect(localStorage.getItem(RECENT_KEY)).toBeNull();
+  });
+
+  it('hides the window itself when close_command fails, and Escape goes no further', async () => {
+    const core = start({ [COMMANDS.closeCommand]: new Error('gone') });
+    const other = vi.fn();
+    panel.input.addEventListener('keydown', other);
+    panel.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    panel.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, repeat: true }));
+    await settle();
+    expect(other).not.toHaveBeenCalled();
+    expect(core.count(COMMANDS.closeCommand)).toBe(1);
+    expect(panel.hideWindow).toHaveBeenCalledTimes(1);
+  });
+
+  it('escapes names and shows paths only for names that appear twice', async () => {
+    const evil = { name: '<img src=x onerror=alert(1)>"\'&', path: '/a/<b>.desktop' };
+    start({ [COMMANDS.indexApps]: [evil, { name: 'Twin', path: '/a/twin1' }, { name: 'Twin', path: '/a/twin2' }] });
+    await panel.refreshIndex();
+    await type('img');
+    expect(document.querySelector('#search-results img')).toBeNull();
+    expect(names()).toEqual([evil.name]);
+    expect(tiles()[0].title).toBe(`${evil.name}\n${evil.path}`);
+    expect(tiles()[0].querySelector('.result-path')).toBeNull();
+    await type('twin');
+    expect(tiles().map((t) => t.querySelector('.result-path').textContent)).toEqual(['/a/twin1', '/a/twin2']);
+  });
+});
+
+describe('favourites through the card menu', () => {
+  const rightClick = (el) => el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 5, clientY: 5 }));
+  const menuButton = () => document.getElementById('pin-app');
+
+  it('adds a result, shows it as already added, and removes it from the favourites row', async () => {
+    start();
+    await panel.refreshIndex();
+    await type('wx');
+    rightClick(tiles()[0]);
+    expect(menuButton().textContent).toBe('添加为常用');
+    menuButton().click();
+    expect(JSON.parse(localStorage.getItem(FAVORITES_KEY))).toEqual([WEIXIN]);
+    expect(document.getElementById('card-menu').hidden).toBe(true);
+    const fav = document.querySelector('#favorites .favorite');
+    expect(fav.getAttribute('aria-label')).toBe('微信');
+
+    rightClick(tiles()[0]);
+    expect([menuButton().textContent, menuButton().disabled]).toEqual(['已添加为常用', true]);
+    rightClick(fav);
+    expect(menuButton().textContent).toBe('取消常用');
+    menuButton().click();
+    expect(JSON.parse(localStorage.getItem(FAVORITES_KEY))).toEqual([]);
+    expect(document.getElementById('favorites').hidden).toBe(true);
+  });
+
+  it('keeps the menu open with the old list when saving fails', async () => {
+    const full = { getItem: () => null, setItem: () => { throw new Error('quota'); } };
+    start({}, full);
+    await panel.refreshIndex();
+    await type('wx');
+    rightClick(tiles()[0]);
+    menuButton().click();
+    expect(menuButton().textContent).toBe(SAVE_FAILED_TEXT);
+    expect(document.getElementById('card-menu').hidden).toBe(false);
+    expect(document.getElementById('favorites').hidden).toBe(true);
+    expect(console.warn).toHaveBeenCalledWith('[search] saving favorites failed', expect.anything());
+  });
+
+  it('launches a favourite that is no longer indexed', async () => {
+    const gone = { name: 'Gone', path: '/apps/gone.desktop' };
+    localStorage.setItem(FAVORITES_KEY, JSON.stringify([gone, { name: 5, path: '/bad' }]));
+    const core = start();
+    await panel.refreshIndex();
+    const favs = document.querySelectorAll('#favorites .favorite');
+    expect(favs).toHaveLength(1);
+    favs[0].click();
+    await settle();
+    expect(core.calls.find(([c]) => c === COMMANDS.launchApp)[1]).toEqual({ path: gone.path });
+  });
+});

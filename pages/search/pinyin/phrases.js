@@ -1,0 +1,32 @@
+// Readings the converter gets wrong in program names. 重 before an action word means
+// "again" (chóng) in software: reset, rename, reinstall, redo, reload and the like,
+// where the converter's phrase data reads zhòng. Traditional 音樂 reads yīn yuè as
+// its simplified form does. Toned syllables, one per character.
+export const PHRASE_READINGS = Object.freeze({
+  重置: 'chóng zhì',
+  重命名: 'chóng mìng míng',
+  重装: 'chóng zhuāng',
+  重裝: 'chóng zhuāng',
+  重做: 'chóng zuò',
+  重载: 'chóng zǎi',
+  重載: 'chóng zǎi',
+  重写: 'chóng xiě',
+  重寫: 'chóng xiě',
+  重排: 'chóng pái',
+  重连: 'chóng lián',
+  重連: 'chóng lián',
+  重绘: 'chóng huì',
+  重繪: 'chóng huì',
+  重设: 'chóng shè',
+  重設: 'chóng shè',
+  重定向: 'chóng dìng xiàng',
+  重映射: 'chóng yìng shè',
+  重签名: 'chóng qiān míng',
+  重采样: 'chóng cǎi yàng',
+  重编码: 'chóng biān mǎ',
+  重分区: 'chóng fēn qū',
+  重放: 'chóng fàng',
+  重算: 'chóng suàn',
+  重入: 'chóng rù',
+  音樂: 'yīn yuè',
+});

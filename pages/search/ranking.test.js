@@ -1,0 +1,54 @@
+import { describe, expect, it } from 'vitest';
+import { NameRecords } from './pinyin/name_record.js';
+import { MAX_RESULTS, rankApps } from './ranking.js';
+
+const app = (name, path = `/apps/${name}.desktop`) => ({ name, path });
+const names = (list) => list.map((a) => a.name);
+const records = new NameRecords();
+
+function rank(apps, query, { useCounts = {}, recent = [] } = {}) {
+  return rankApps(apps, query, { records, useCounts, recent });
+}
+
+describe('rankApps', () => {
+  it('orders by score first', () => {
+    const apps = [app('企业微信'), app('微信读书'), app('微信'), app('Weixin Helper'), app('记事本')];
+    // 微信 1000, 微信读书 900, 企业微信 800, Weixin Helper 900 by name
+    expect(names(rank(apps, '微信'))).toEqual(['微信', '微信读书', '企业微信']);
+    expect(names(rank(apps, 'weixin'))).toEqual(['Weixin Helper', '微信', '微信读书', '企业微信']);
+  });
+
+  it.each([
+    ['use count, higher first', { useCounts: { '/apps/b': 3, '/apps/a': 1 } }, ['b', 'a', 'c']],
+    ['then recent position, listed before unlisted', { recent: ['/apps/c'] }, ['c', 'a', 'b']],
+    ['then the more recent first', { recent: ['/apps/b', '/apps/a'] }, ['b', 'a', 'c']],
+    ['use count before recency', { useCounts: { '/apps/c': 2 }, recent: ['/apps/a'] }, ['c', 'a', 'b']],
+    ['then name order', {}, ['a', 'b', 'c']],
+  ])('breaks score ties by %s', (_, context, expected) => {
+    const apps = [app('Tool b', '/apps/b'), app('Tool c', '/apps/c'), app('Tool a', '/apps/a')];
+    const order = rank(apps, 'tool', context).map((a) => a.path.slice(-1));
+    expect(order).toEqual(expected);
+  });
+
+  it('shows at most 12, dropping the 13th best', () => {
+    const apps = Array.from({ length: 13 }, (_, i) => app(`Note ${String(i).padStart(2, '0')}`));
+    const shown = rank(apps, 'note');
+    expect(shown).toHaveLength(MAX_RESULTS);
+    expect(names(shown)).not.toContain('Note 12');
+  });
+
+  it('with an empty query shows only recent programs, most recent first', () => {
+    const apps = [app('A'), app('B'), app('C')];
+    expect(rank(apps, '   ', { recent: ['/apps/C.desktop', '/gone', '/apps/A.desktop'] }).map((a) => a.name)).toEqual(['C', 'A']);
+    expect(rank(apps, '')).toEqual([]);
+  });
+
+  it('keeps nothing that does not match', () => {
+    expect(rank([app('微信'), app('Firefox')], 'zzz')).toEqual([]);
+  });
+
+  it('ignores a use count that is not a number', () => {
+    const apps = [app('Tool b', '/apps/b'), app('Tool a', '/apps/a')];
+    expect(names(rank(apps, 'tool', { useCounts: { '/apps/b': 'many' } }))).toEqual(['Tool a', 'Tool b']);
+  });
+});

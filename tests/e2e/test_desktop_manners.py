@@ -1,0 +1,42 @@
+"""How Lumo behaves among the desktop's other programs: its shortcut acts once per
+press, and the programs it launches get the user's environment, not its own."""
+import os
+import time
+
+from test_search import _count, _search_window
+
+
+def test_holding_the_shortcut_toggles_the_search_window_once(app, desktop):
+    shown = _count(app, "main", "search-focus-input")
+    desktop.xdotool("keydown", "ctrl+shift+space")
+    time.sleep(3)
+    desktop.xdotool("keyup", "ctrl+shift+space")
+    _search_window(app)
+    time.sleep(1)  # any toggle still on its way lands meanwhile
+    assert shown() == 1
+    assert app.window("search")["visible"]
+    # Released, the next press acts again.
+    desktop.xdotool("key", "ctrl+shift+space")
+    _search_window(app, visible=False)
+
+
+def test_a_launched_program_gets_the_users_environment(launch, profile):
+    apps = profile.home / "data" / "applications"
+    apps.mkdir(parents=True, exist_ok=True)
+    written = profile.root / "launched-env"
+    (apps / "lumo-env-probe.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Env Probe\nStartupNotify=true\n"
+        f"Exec=sh -c \"env -0 > {written}.part && mv {written}.part {written}\"\n")
+    app = launch(profile, {"LUMO_E2E_PROBE": "on", "USER_CHOICE": "kept"})
+    app.wait_started("main")
+    assert app.invoke("main", "launch_app", {"path": str(apps / "lumo-env-probe.desktop")}) == {"ok": None}
+    deadline = time.time() + 20
+    while not written.exists() and time.time() < deadline:
+        time.sleep(0.1)
+    env = dict(e.split("=", 1) for e in written.read_text().split("\0") if "=" in e)
+
+    assert [k for k in env if k.startswith("LUMO_")] == []
+    assert env.get("GDK_BACKEND") == os.environ.get("GDK_BACKEND")
+    assert env["USER_CHOICE"] == "kept" and env["HOME"] == str(profile.home)
+    # A start-up notification id lets the window manager give the new window the focus.
+    assert env.get("DESKTOP_STARTUP_ID")
