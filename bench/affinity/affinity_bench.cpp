@@ -6,7 +6,7 @@
 #include "core/affinity/affinity_query.h"
 #include "core/affinity/commands.h"
 #include "core/affinity_history/history.h"
-#include "core/app/command_registry.h"
+#include "core/module/command_registry.h"
 #include "core/platform/clock.h"
 
 namespace {
@@ -16,8 +16,8 @@ using bench_ledger::ledger;
 using bench_ledger::measure;
 
 struct Commands {
-  Commands() { affinity::add_commands(registry, ledger().store(), clock); }
-  Result<Json> run(const char* name, const Json& args) { return (*registry.find(name))(args); }
+  Commands() { (void)registry.add_all(affinity::commands(ledger().store(), clock)); }
+  Result<Json> run(const char* name, const Json& args) { return registry.find(name)->body(args); }
   FakeClock clock{ledger().now()};
   CommandRegistry registry;
 };

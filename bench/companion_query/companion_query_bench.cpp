@@ -3,7 +3,7 @@
 // the load alone measured in the same run (see ledger_fixture.h).
 
 #include "bench/companion_query/ledger_fixture.h"
-#include "core/app/command_registry.h"
+#include "core/module/command_registry.h"
 #include "core/companion_query/commands.h"
 #include "core/companion_query/companion_query.h"
 #include "core/platform/clock.h"
@@ -16,8 +16,8 @@ using bench_ledger::ledger;
 using bench_ledger::measure;
 
 struct Commands {
-  Commands() { add_commands(registry, ledger().store(), clock); }
-  Result<Json> run(const char* name, const Json& args) { return (*registry.find(name))(args); }
+  Commands() { (void)registry.add_all(commands(ledger().store(), clock)); }
+  Result<Json> run(const char* name, const Json& args) { return registry.find(name)->body(args); }
   FakeClock clock{ledger().now()};
   CommandRegistry registry;
 };

@@ -50,7 +50,7 @@ class AffinityQueryTest : public ::testing::Test {
   AffinityQueryTest() {
     archive.profileId = "profile";
     archive.revision = 4;
-    add_commands(ledger.commands, ledger.store, ledger.clock);
+    EXPECT_TRUE(ledger.commands.add_all(commands(ledger.store, ledger.clock)));
     ledger.clock.set(at(2024, 5, 2, 12));
   }
   Json ok(std::string_view name, const Json& args = Json::object()) {

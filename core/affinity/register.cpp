@@ -1,12 +1,11 @@
 #include "core/affinity/register.h"
 
 #include "core/affinity/commands.h"
-#include "core/companionship/register.h"
 
 namespace lumo {
 
-void register_affinity(ModuleContext& ctx) {
-  affinity::add_commands(ctx.commands, process_companionship_store(ctx.host), system_clock());
+Module affinity_module(std::shared_ptr<companionship::Store> store, Clock& clock) {
+  return Module{"affinity", affinity::commands(std::move(store), clock), {}, {}, {}};
 }
 
 }  // namespace lumo

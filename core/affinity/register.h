@@ -1,13 +1,16 @@
 #pragma once
-// Wires the affinity queries into the shell: the bodies of affinity_overview,
+// The affinity queries as a module: the rows of affinity_overview,
 // affinity_history, affinity_entries, affinity_settlement and affinity_page_data,
-// reading the process's one archive store (core/companionship/register.h) with the
-// system clock.
+// reading `store` with `clock`, which must outlive the module's rows.
 
-#include "core/app/module_context.h"
+#include <memory>
+
+#include "core/companionship/store.h"
+#include "core/module/module.h"
+#include "core/platform/clock.h"
 
 namespace lumo {
 
-void register_affinity(ModuleContext& ctx);
+Module affinity_module(std::shared_ptr<companionship::Store> store, Clock& clock);
 
 }  // namespace lumo

@@ -60,9 +60,9 @@ TEST(QueryRegistration, EveryQueryAnswersThroughTheProcessStore) {
   setenv("HOME", home.path().c_str(), 1);
   setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
   Page page;
-  auto ctx = page.shell.context();
-  register_companion_query(ctx);
-  register_affinity(ctx);
+  auto store = std::make_shared<companionship::Store>(os_file_system(), companionship::default_archive_folder());
+  ASSERT_TRUE(page.shell.add_module(companion_query_module(store, system_clock())));
+  ASSERT_TRUE(page.shell.add_module(affinity_module(store, system_clock())));
   page.run();
   for (const auto& [cmd, args] : kEveryQuery) {
     auto r = page.invoke(cmd, args);
@@ -81,10 +81,9 @@ TEST(QueryRegistration, CursorsMadeBeforeAFinalizeAnswerStale) {
   FakeClock clock(local_instant(2024, 5, 2, 9, 0, 0));
   Page page;
   auto store = std::make_shared<companionship::Store>(os_file_system(), dir.path() + "/companionship-production");
-  auto ctx = page.shell.context();
-  register_companionship(ctx, store, clock);
-  companion_query::add_commands(page.shell.context().commands, store, clock);
-  affinity::add_commands(page.shell.context().commands, store, clock);
+  ASSERT_TRUE(page.shell.add_module(companionship_module(Emitter(page.host), store, clock)));
+  ASSERT_TRUE(page.shell.add_module(companion_query_module(store, clock)));
+  ASSERT_TRUE(page.shell.add_module(affinity_module(store, clock)));
   page.run();
 
   auto finish_session = [&](std::uint64_t minutes) {

@@ -39,8 +39,8 @@ class HistoryTest : public ::testing::Test {
   HistoryTest() {
     archive.profileId = "profile";
     archive.revision = 7;
-    affinity::add_commands(ledger.commands, ledger.store, ledger.clock);
-    companion_query::add_commands(ledger.commands, ledger.store, ledger.clock);
+    EXPECT_TRUE(ledger.commands.add_all(affinity::commands(ledger.store, ledger.clock)));
+    EXPECT_TRUE(ledger.commands.add_all(companion_query::commands(ledger.store, ledger.clock)));
   }
 
   // Finalises `record` the way the ledger does: settled at `settled_at` by the real

@@ -2,8 +2,6 @@
 
 #include <exception>
 
-#include "core/app/command_table.h"
-
 namespace lumo {
 namespace {
 
@@ -26,23 +24,27 @@ std::string command_not_found(std::string_view name) {
 }
 
 void Dispatcher::call(std::string_view name, const Json& args, Reply reply) {
-  const CommandSpec* spec = find_command(name);
-  if (!spec) return reply(Err{command_not_found(name)});
+  const CommandRow* row = registry_.find(name);
+  if (!row) {
+    if (registry_.catalog().has_command(name))
+      return reply(Err{"command " + std::string(name) + " is not available in this build of Lumo"});
+    return reply(Err{command_not_found(name)});
+  }
 
-  auto decoded = decode_args(*spec, args);
+  auto decoded = decode_args(*row, args);
   if (!decoded) return reply(std::move(decoded).take_error());
 
-  const CommandBody* body = registry_.find(name);
-  if (!body) return reply(Err{"command " + std::string(name) + " is not available in this build of Lumo"});
-
-  switch (spec->mode) {
+  switch (row->mode) {
     case RunMode::Inline:
-      return reply(run_body(*body, *decoded));
+      return reply(run_body(row->body, *decoded));
+    // A task holds its own copy of the body (and so of the state the body shares), so
+    // a worker still running at exit never reaches into a registry already gone.
     case RunMode::Background:
-      host_.spawn([body, args = std::move(*decoded), reply = std::move(reply)] { reply(run_body(*body, args)); });
+      host_.spawn([body = row->body, args = std::move(*decoded), reply = std::move(reply)] { reply(run_body(body, args)); });
       return;
     case RunMode::Blocking:
-      host_.spawn_blocking([body, args = std::move(*decoded), reply = std::move(reply)] { reply(run_body(*body, args)); });
+      host_.spawn_blocking(
+          [body = row->body, args = std::move(*decoded), reply = std::move(reply)] { reply(run_body(body, args)); });
       return;
   }
 }

@@ -1,13 +1,14 @@
 #pragma once
-// Routes a page's command call to its body: exact name lookup in the command table,
-// argument decoding, then the body inline on the UI thread or as a task on the
-// host's pool, as the table says. Every call is answered exactly once.
+// Routes a page's command call to its row: exact name lookup in the registry,
+// argument decoding against the row's declaration, then the body inline on the UI
+// thread or as a task on the host's pool, as the row says. Every call is answered
+// exactly once.
 
 #include <functional>
 #include <string_view>
 
-#include "core/app/command_registry.h"
 #include "core/host/host.h"
+#include "core/module/command_registry.h"
 
 namespace lumo {
 

@@ -4,29 +4,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/module/accelerator.h"
+#include "core/module/app_config.h"
+#include "core/module/emitter.h"
+
 namespace lumo {
 namespace {
-
-// The host operations pages may call directly; both windows get the same set.
-constexpr std::string_view kGranted[] = {
-    // window: reads
-    "window.title", "window.theme", "window.scale_factor", "window.inner_position", "window.outer_position",
-    "window.inner_size", "window.outer_size", "window.current_monitor", "window.primary_monitor",
-    "window.monitor_from_point", "window.available_monitors", "window.cursor_position", "window.is_visible",
-    "window.is_focused", "window.is_always_on_top", "window.is_decorated", "window.is_resizable",
-    "window.is_maximized", "window.is_minimized", "window.all_windows",
-    // window: actions
-    "window.close", "window.hide", "window.set_always_on_top", "window.set_focus",
-    "window.set_ignore_cursor_events", "window.set_position", "window.start_dragging", "window.toggle_maximize",
-    // start at login
-    "autostart.enable", "autostart.disable", "autostart.is_enabled",
-    // global shortcut
-    "shortcut.is_registered", "shortcut.register", "shortcut.unregister",
-    // link opener
-    "opener.open_url", "opener.reveal_item",
-    // event bus (listening is page-side; emitting goes through "emit" messages)
-    "event.emit",
-};
 
 Json rect_position(const Rect& r) { return Json{{"x", r.x}, {"y", r.y}}; }
 Json rect_size(const Rect& r) { return Json{{"width", r.width}, {"height", r.height}}; }
@@ -45,14 +28,8 @@ Result<Json> status_null(Status s) {
   return Json(nullptr);
 }
 
-Result<bool> bool_arg(const Json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_boolean())
-    return Err{std::string("missing boolean argument ") + key};
-  return args[key].get<bool>();
-}
-
-Result<int> int_arg(const Json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_number()) return Err{std::string("missing number argument ") + key};
+// A decoded number as a pixel coordinate.
+Result<int> coordinate(const Json& args, const char* key) {
   double v = args[key].get<double>();
   if (!std::isfinite(v) || v < -1e7 || v > 1e7) return Err{std::string("argument out of range: ") + key};
   return int(std::lround(v));
@@ -64,10 +41,187 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+// Windows an operation may be granted to.
+enum Windows : unsigned { kMain = 1, kSearch = 2, kBoth = kMain | kSearch };
+
+unsigned window_bit(std::string_view label) {
+  if (label == "main") return kMain;
+  if (label == "search") return kSearch;
+  return 0;
+}
+
+struct OpContext {
+  Host& host;
+  const std::string& sender;
+  const Json& args;  // decoded: exactly the declared keys
+};
+
+using OpHandler = std::function<Result<Json>(const OpContext&)>;
+
+struct HostOperation {
+  std::string_view op;
+  std::vector<ArgSpec> args;
+  unsigned windows;
+  OpHandler handler;
+};
+
+// Operations on the sender's own window.
+OpHandler on_window(std::function<Result<Json>(Window&, const Json& args)> fn) {
+  return [fn = std::move(fn)](const OpContext& c) -> Result<Json> {
+    Window* w = c.host.window(c.sender);
+    if (!w) return Err{"window " + c.sender + " not found"};
+    return fn(*w, c.args);
+  };
+}
+
+OpHandler window_read(std::function<Json(Window&)> fn) {
+  return on_window([fn = std::move(fn)](Window& w, const Json&) -> Result<Json> { return fn(w); });
+}
+
+OpHandler window_act(std::function<Status(Window&)> fn) {
+  return on_window([fn = std::move(fn)](Window& w, const Json&) { return status_null(fn(w)); });
+}
+
+// The host operations pages may call directly. Both windows get the same set.
+const std::vector<HostOperation>& operations() {
+  using enum ArgType;
+  static const std::vector<HostOperation> kOperations = [] {
+    const std::vector<ArgSpec> point{{"x", Number}, {"y", Number}};
+    const std::vector<ArgSpec> enabled{{"enabled", Bool}};
+    const std::vector<ArgSpec> shortcut{{"shortcut", String}};
+    std::vector<HostOperation> ops = {
+        // window: reads
+        {"window.title", {}, kBoth, window_read([](Window& w) { return Json(w.title()); })},
+        {"window.theme", {}, kBoth, window_read([](Window&) { return Json("light"); })},
+        {"window.scale_factor", {}, kBoth, window_read([](Window& w) { return Json(w.scale_factor()); })},
+        {"window.inner_position", {}, kBoth, window_read([](Window& w) { return rect_position(w.inner_rect()); })},
+        {"window.outer_position", {}, kBoth, window_read([](Window& w) { return rect_position(w.outer_rect()); })},
+        {"window.inner_size", {}, kBoth, window_read([](Window& w) { return rect_size(w.inner_rect()); })},
+        {"window.outer_size", {}, kBoth, window_read([](Window& w) { return rect_size(w.outer_rect()); })},
+        {"window.current_monitor", {}, kBoth, window_read([](Window& w) { return monitor_json(w.current_monitor()); })},
+        {"window.primary_monitor", {}, kBoth,
+         [](const OpContext& c) -> Result<Json> { return monitor_json(c.host.primary_monitor()); }},
+        {"window.monitor_from_point", point, kBoth,
+         [](const OpContext& c) -> Result<Json> {
+           auto x = coordinate(c.args, "x");
+           auto y = coordinate(c.args, "y");
+           if (!x) return std::move(x).take_error();
+           if (!y) return std::move(y).take_error();
+           return monitor_json(c.host.monitor_at(*x, *y));
+         }},
+        {"window.available_monitors", {}, kBoth,
+         [](const OpContext& c) -> Result<Json> {
+           Json all = Json::array();
+           for (const auto& m : c.host.monitors()) all.push_back(monitor_json(m));
+           return all;
+         }},
+        {"window.cursor_position", {}, kBoth,
+         [](const OpContext& c) -> Result<Json> {
+           auto [x, y] = c.host.cursor_position();
+           return Json{{"x", x}, {"y", y}};
+         }},
+        {"window.is_visible", {}, kBoth, window_read([](Window& w) { return Json(w.is_visible()); })},
+        {"window.is_focused", {}, kBoth, window_read([](Window& w) { return Json(w.is_focused()); })},
+        {"window.is_always_on_top", {}, kBoth, window_read([](Window& w) { return Json(w.is_always_on_top()); })},
+        {"window.all_windows", {}, kBoth,
+         [](const OpContext& c) -> Result<Json> {
+           Json labels = Json::array();
+           for (const char* l : {"main", "search"})
+             if (c.host.window(l)) labels.push_back(l);
+           return labels;
+         }},
+        // window: actions
+        {"window.close", {}, kBoth, window_act([](Window& w) { return w.close(); })},
+        {"window.hide", {}, kBoth, window_act([](Window& w) { return w.hide(); })},
+        {"window.set_focus", {}, kBoth, window_act([](Window& w) { return w.focus(); })},
+        {"window.start_dragging", {}, kBoth, window_act([](Window& w) { return w.start_dragging(); })},
+        {"window.toggle_maximize", {}, kBoth, window_act([](Window& w) { return w.toggle_maximize(); })},
+        {"window.set_always_on_top", enabled, kBoth,
+         on_window([](Window& w, const Json& a) { return status_null(w.set_always_on_top(a["enabled"].get<bool>())); })},
+        {"window.set_ignore_cursor_events", enabled, kBoth,
+         on_window([](Window& w, const Json& a) {
+           return status_null(w.set_ignore_cursor_events(a["enabled"].get<bool>()));
+         })},
+        {"window.set_position", point, kBoth,
+         on_window([](Window& w, const Json& a) -> Result<Json> {
+           auto x = coordinate(a, "x");
+           auto y = coordinate(a, "y");
+           if (!x) return std::move(x).take_error();
+           if (!y) return std::move(y).take_error();
+           return status_null(w.set_position(*x, *y));
+         })},
+        // start at login
+        {"autostart.is_enabled", {}, kBoth,
+         [](const OpContext& c) -> Result<Json> {
+           auto on = c.host.autostart().is_enabled();
+           if (!on) return std::move(on).take_error();
+           return *on;
+         }},
+        {"autostart.enable", {}, kBoth, [](const OpContext& c) { return status_null(c.host.autostart().enable()); }},
+        {"autostart.disable", {}, kBoth, [](const OpContext& c) { return status_null(c.host.autostart().disable()); }},
+        // global shortcut
+        {"shortcut.is_registered", shortcut, kBoth,
+         [](const OpContext& c) -> Result<Json> {
+           return c.host.is_hotkey_registered(c.args["shortcut"].get<std::string>());
+         }},
+        {"shortcut.unregister", shortcut, kBoth,
+         [](const OpContext& c) { return status_null(c.host.unregister_hotkey(c.args["shortcut"].get<std::string>())); }},
+        // A page cannot hand the core a function: a shortcut it registers is reported
+        // back as an event that names the shortcut.
+        {"shortcut.register", shortcut, kBoth,
+         [](const OpContext& c) {
+           const std::string accel = c.args["shortcut"].get<std::string>();
+           Emitter emit(c.host);
+           return status_null(
+               c.host.register_hotkey(accel, [emit, accel] { emit(events::kGlobalShortcut, accel); }));
+         }},
+        // link opener
+        {"opener.open_url", {{"url", String}}, kBoth,
+         [](const OpContext& c) -> Result<Json> {
+           const std::string url = c.args["url"].get<std::string>();
+           if (!is_openable_address(url)) return Err{"refusing to open " + url};
+           return status_null(c.host.open_uri(url));
+         }},
+        {"opener.reveal_item", {{"path", String}}, kBoth,
+         [](const OpContext& c) { return status_null(c.host.reveal_file(c.args["path"].get<std::string>())); }},
+        // event bus (listening is page-side; emitting goes through "emit" messages)
+        {"event.emit", {{"event", String}, {"payload", Any, true}}, kBoth,
+         [](const OpContext& c) -> Result<Json> {
+           c.host.emit(c.args["event"].get<std::string>(), c.args["payload"]);
+           return Json(nullptr);
+         }},
+    };
+    // Both windows are created undecorated and fixed-size, and are never minimised
+    // or maximised by the program.
+    for (std::string_view op : {"window.is_decorated", "window.is_resizable", "window.is_maximized", "window.is_minimized"})
+      ops.push_back({op, {}, kBoth, window_read([](Window&) { return Json(false); })});
+    return ops;
+  }();
+  return kOperations;
+}
+
+// Denials, checked before any grant. No page may unregister or take over the core's
+// own shortcut, whatever the spelling of the accelerator.
+bool is_denied(std::string_view op, const Json& args) {
+  if (op == "shortcut.register" || op == "shortcut.unregister") {
+    auto it = args.is_object() ? args.find("shortcut") : args.end();
+    if (it != args.end() && it->is_string() && same_accelerator(it->get<std::string>(), config::kSearchShortcut))
+      return true;
+  }
+  return false;
+}
+
+const HostOperation* find_operation(std::string_view op) {
+  for (const auto& o : operations())
+    if (o.op == op) return &o;
+  return nullptr;
+}
+
 }  // namespace
 
-bool is_granted_operation(std::string_view op) {
-  return std::find(std::begin(kGranted), std::end(kGranted), op) != std::end(kGranted);
+bool is_granted_operation(std::string_view op, std::string_view window) {
+  const HostOperation* o = find_operation(op);
+  return o && (o->windows & window_bit(window));
 }
 
 bool is_openable_address(std::string_view url) {
@@ -107,107 +261,12 @@ void PageBridge::handle(const std::string& sender, const Json& message, Reply re
 }
 
 Result<Json> PageBridge::host_operation(const std::string& sender, const std::string& op, const Json& args) {
-  if (!is_granted_operation(op)) return Err{"host operation " + op + " is not allowed"};
-
-  if (op.starts_with("window.")) {
-    if (op == "window.all_windows") {
-      Json labels = Json::array();
-      for (const char* l : {"main", "search"})
-        if (host_.window(l)) labels.push_back(l);
-      return labels;
-    }
-    if (op == "window.primary_monitor") return monitor_json(host_.primary_monitor());
-    if (op == "window.available_monitors") {
-      Json all = Json::array();
-      for (const auto& m : host_.monitors()) all.push_back(monitor_json(m));
-      return all;
-    }
-    if (op == "window.cursor_position") {
-      auto [x, y] = host_.cursor_position();
-      return Json{{"x", x}, {"y", y}};
-    }
-    if (op == "window.monitor_from_point") {
-      auto x = int_arg(args, "x");
-      auto y = int_arg(args, "y");
-      if (!x) return std::move(x).take_error();
-      if (!y) return std::move(y).take_error();
-      return monitor_json(host_.monitor_at(*x, *y));
-    }
-
-    Window* w = host_.window(sender);
-    if (!w) return Err{"window " + sender + " not found"};
-    if (op == "window.title") return w->title();
-    if (op == "window.theme") return std::string("light");
-    if (op == "window.scale_factor") return w->scale_factor();
-    if (op == "window.inner_position") return rect_position(w->inner_rect());
-    if (op == "window.outer_position") return rect_position(w->outer_rect());
-    if (op == "window.inner_size") return rect_size(w->inner_rect());
-    if (op == "window.outer_size") return rect_size(w->outer_rect());
-    if (op == "window.current_monitor") return monitor_json(w->current_monitor());
-    if (op == "window.is_visible") return w->is_visible();
-    if (op == "window.is_focused") return w->is_focused();
-    if (op == "window.is_always_on_top") return w->is_always_on_top();
-    // Both windows are created undecorated and fixed-size, and are never minimised or
-    // maximised by the program.
-    if (op == "window.is_decorated" || op == "window.is_resizable" || op == "window.is_maximized" ||
-        op == "window.is_minimized")
-      return false;
-    if (op == "window.close") return status_null(w->close());
-    if (op == "window.hide") return status_null(w->hide());
-    if (op == "window.set_focus") return status_null(w->focus());
-    if (op == "window.start_dragging") return status_null(w->start_dragging());
-    if (op == "window.toggle_maximize") return status_null(w->toggle_maximize());
-    if (op == "window.set_always_on_top" || op == "window.set_ignore_cursor_events") {
-      auto on = bool_arg(args, "enabled");
-      if (!on) return std::move(on).take_error();
-      return status_null(op == "window.set_always_on_top" ? w->set_always_on_top(*on)
-                                                          : w->set_ignore_cursor_events(*on));
-    }
-    if (op == "window.set_position") {
-      auto x = int_arg(args, "x");
-      auto y = int_arg(args, "y");
-      if (!x) return std::move(x).take_error();
-      if (!y) return std::move(y).take_error();
-      return status_null(w->set_position(*x, *y));
-    }
-  }
-
-  if (op == "autostart.is_enabled") {
-    auto on = host_.autostart().is_enabled();
-    if (!on) return std::move(on).take_error();
-    return *on;
-  }
-  if (op == "autostart.enable") return status_null(host_.autostart().enable());
-  if (op == "autostart.disable") return status_null(host_.autostart().disable());
-
-  if (op.starts_with("shortcut.")) {
-    if (!args.is_object() || !args.contains("shortcut") || !args["shortcut"].is_string())
-      return Err{"missing string argument shortcut"};
-    const std::string accel = args["shortcut"].get<std::string>();
-    if (op == "shortcut.is_registered") return host_.is_hotkey_registered(accel);
-    if (op == "shortcut.unregister") return status_null(host_.unregister_hotkey(accel));
-    // A page cannot hand the core a function: a shortcut it registers is reported
-    // back as an event that names the shortcut.
-    Host* host = &host_;
-    return status_null(host_.register_hotkey(accel, [host, accel] { host->emit("global-shortcut", accel); }));
-  }
-
-  if (op == "opener.open_url") {
-    if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) return Err{"missing string argument url"};
-    const std::string url = args["url"].get<std::string>();
-    if (!is_openable_address(url)) return Err{"refusing to open " + url};
-    return status_null(host_.open_uri(url));
-  }
-  if (op == "opener.reveal_item") {
-    if (!args.is_object() || !args.contains("path") || !args["path"].is_string()) return Err{"missing string argument path"};
-    return status_null(host_.reveal_file(args["path"].get<std::string>()));
-  }
-  if (op == "event.emit") {
-    if (!args.is_object() || !args.contains("event") || !args["event"].is_string()) return Err{"missing string argument event"};
-    host_.emit(args["event"].get<std::string>(), args.contains("payload") ? args["payload"] : Json(nullptr));
-    return Json(nullptr);
-  }
-  return Err{"host operation " + op + " is not available"};
+  const std::string refused = "host operation " + op + " is not allowed";
+  if (is_denied(op, args) || !is_granted_operation(op, sender)) return Err{refused};
+  const HostOperation& row = *find_operation(op);
+  auto decoded = decode_args(row.op, row.args, args);
+  if (!decoded) return std::move(decoded).take_error();
+  return row.handler(OpContext{host_, sender, *decoded});
 }
 
 }  // namespace lumo

@@ -1,8 +1,10 @@
 #pragma once
 // Everything a page sends to the core arrives here, tagged with the sender's window
 // label: command calls (to the dispatcher), event broadcasts (to the host's bus) and
-// host operations, of which only the granted set is performed; any other operation is
-// refused. Every message is answered exactly once.
+// host operations. A host operation is a row {operation, arguments, windows granted,
+// handler}; its arguments are decoded like a command's. An operation runs only when a
+// row grants it to the sending window and no denial matches it; a denial wins over
+// any grant. Every message is answered exactly once.
 //
 // Message forms (JSON objects):
 //   {"kind":"invoke","cmd":NAME,"args":{...}}
@@ -27,8 +29,9 @@ class PageBridge {
   Dispatcher& dispatcher_;
 };
 
-// True when `op` ("window.set_position", "autostart.enable", ...) is granted to pages.
-bool is_granted_operation(std::string_view op);
+// True when `op` ("window.set_position", "autostart.enable", ...) is granted to the
+// window labelled `window`.
+bool is_granted_operation(std::string_view op, std::string_view window);
 
 // Addresses the link opener may hand to the system: http, https, mailto and tel only.
 bool is_openable_address(std::string_view url);

@@ -96,11 +96,14 @@ TEST(Shell, ExitPathsRunTheCheckpoint) {
   Started s;
   int checkpoints = 0;
   std::optional<std::string> failure = "磁盘已满";
-  s.shell.context().hooks.exit_checkpoint = [&]() -> Status {
+  Module ledger;
+  ledger.name = "ledger";
+  ledger.before_exit = [&]() -> Status {
     ++checkpoints;
     if (failure) return Err{*failure};
     return Ok();
   };
+  ASSERT_TRUE(s.shell.add_module(std::move(ledger)));
 
   // Closing the main window: a failed checkpoint keeps it and tells the page.
   EXPECT_FALSE(s.host.request_close("main"));
@@ -208,6 +211,40 @@ TEST(PageBridge, OnlyGrantedHostOperationsRun) {
   for (const char* url : {"https://example.org/", "HTTP://example.org", "mailto:a@b.c", "tel:123"})
     EXPECT_TRUE(op("opener.open_url", {{"url", url}}).ok()) << url;
   EXPECT_EQ(s.host.opened_uris.size(), 4u);
+}
+
+TEST(PageBridge, PagesCannotTakeTheCoreShortcutUnderAnySpelling) {
+  Started s;
+  auto op = [&](const std::string& window, const std::string& name, Json args) {
+    return call(s.shell, s.host, window, Json{{"kind", "op"}, {"op", name}, {"args", args}});
+  };
+  for (const char* spelling : {"<Ctrl><Shift>space", "<Control><Shift>space", "<Shift><Primary>space",
+                               "<ctrl><shift>Space", "Ctrl+Shift+Space", "<Ctrl><Shift><Release>space"}) {
+    for (const std::string name : {"shortcut.unregister", "shortcut.register"}) {
+      for (const char* window : {"main", "search"}) {
+        auto r = op(window, name, {{"shortcut", spelling}});
+        ASSERT_FALSE(r.ok()) << name << " " << spelling;
+        EXPECT_EQ(r.error(), "host operation " + name + " is not allowed");
+      }
+    }
+  }
+  ASSERT_EQ(s.host.hotkeys.size(), 1u) << "no second grab under another spelling";
+  EXPECT_TRUE(s.host.is_hotkey_registered(kSearchShortcut));
+  EXPECT_EQ(op("main", "shortcut.is_registered", {{"shortcut", "<Ctrl><Shift>space"}}).value(), true);
+
+  // Other shortcuts stay the pages' to use; pressing one is reported as an event.
+  ASSERT_TRUE(op("main", "shortcut.register", {{"shortcut", "<Ctrl><Alt>k"}}).ok());
+  s.host.press_hotkey("<Ctrl><Alt>k");
+  ASSERT_EQ(s.host.events().size(), 1u);
+  EXPECT_EQ(s.host.events()[0].name, "global-shortcut");
+  EXPECT_EQ(s.host.events()[0].payload, "<Ctrl><Alt>k");
+  ASSERT_TRUE(op("main", "shortcut.unregister", {{"shortcut", "<Ctrl><Alt>k"}}).ok());
+  EXPECT_FALSE(s.host.is_hotkey_registered("<Ctrl><Alt>k"));
+
+  // Arguments are decoded like a command's; a window the grants do not name gets nothing.
+  EXPECT_NE(op("main", "window.set_position", {{"x", "40"}, {"y", 1}}).error().find("`x`"), std::string::npos);
+  EXPECT_EQ(op("main", "window.set_position", {{"x", 1e9}, {"y", 1}}).error(), "argument out of range: x");
+  EXPECT_EQ(op("elsewhere", "window.title", Json::object()).error(), "host operation window.title is not allowed");
 }
 
 TEST(PageBridge, EventsAreBroadcastOrTargeted) {

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/command_registry.h"
-#include "core/app/module_context.h"
 #include "core/app_icons/icon_service.h"
 #include "core/app_icons/register.h"
 #include "core/app_index/test_support.h"
@@ -243,19 +241,16 @@ TEST_F(ExtractorTest, AppIconCommandThroughTheShellHook) {
   const std::string entry = tree.write(
       "data/applications/viewer.desktop",
       "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true\nIcon=" + tree.path("big/icon.png") + "\n");
-  FakeHost host;
-  CommandRegistry registry;
-  ShellHooks hooks;
-  ModuleContext ctx{host, registry, hooks};
-  register_app_icons(ctx);
-  const CommandBody& app_icon = *registry.find("app_icon");
+  Module icons = app_icons_module(tree.path("local"));
+  ASSERT_EQ(icons.commands.size(), 1u);
+  const CommandBody& app_icon = icons.commands[0].body;
 
   auto before = app_icon(Json{{"path", entry}});
   ASSERT_TRUE(before);
   EXPECT_TRUE(before->is_null()) << "no service yet";
 
-  ASSERT_TRUE(hooks.start_icon_service);
-  hooks.start_icon_service(tree.path("local"));
+  ASSERT_TRUE(icons.setup);
+  ASSERT_TRUE(icons.setup());
   auto got = app_icon(Json{{"path", entry}});
   ASSERT_TRUE(got);
   ASSERT_TRUE(got->is_string());

@@ -18,28 +18,37 @@ struct ServiceSlot {
 
 }  // namespace
 
-void register_app_icons(ModuleContext& ctx) {
+Module app_icons_module(Result<std::string> local_data_dir) {
   auto slot = std::make_shared<ServiceSlot>();
-  ctx.hooks.start_icon_service = [slot](const std::string& local_data_dir) {
-    if (local_data_dir.empty()) return;
+  Module m;
+  m.name = "app_icons";
+  // Set-up runs on the UI thread, the only place GTK settings may be read.
+  m.setup = [slot, dir = local_data_dir ? *local_data_dir : std::string()]() -> Status {
+    if (dir.empty()) return Ok();
     std::lock_guard lk(slot->mu);
-    if (slot->service) return;
+    if (slot->service) return Ok();
     app_icons::IconServiceOptions options;
-    options.cache_dir = local_data_dir + "/" + app_index::kIconCacheFolder;
-    // Set-up calls this on the UI thread, the only place GTK settings may be read.
+    options.cache_dir = dir + "/" + app_index::kIconCacheFolder;
     options.icon_theme = desktop_icon_theme_name();
     slot->service = std::make_shared<app_icons::IconService>(std::move(options));
+    return Ok();
   };
-  ctx.commands.add("app_icon", [slot](const Json& args) -> Result<Json> {
-    std::shared_ptr<app_icons::IconService> service;
-    {
-      std::lock_guard lk(slot->mu);
-      service = slot->service;
-    }
-    if (!service) return Json(nullptr);
-    auto answer = service->request(args["path"].get<std::string>());
-    return answer ? Json(*answer) : Json(nullptr);
-  });
+  m.commands = {
+      // Waits on the icon service's thread, so it waits on a blocking worker and never
+      // holds up the pool the ledger runs on.
+      {"app_icon", {{"path", ArgType::String}}, RunMode::Blocking,
+       [slot](const Json& args) -> Result<Json> {
+         std::shared_ptr<app_icons::IconService> service;
+         {
+           std::lock_guard lk(slot->mu);
+           service = slot->service;
+         }
+         if (!service) return Json(nullptr);
+         auto answer = service->request(args["path"].get<std::string>());
+         return answer ? Json(*answer) : Json(nullptr);
+       }},
+  };
+  return m;
 }
 
 }  // namespace lumo

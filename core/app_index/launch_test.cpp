@@ -10,8 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/app/command_registry.h"
-#include "core/app/module_context.h"
+#include "core/module/command_registry.h"
 #include "core/app_index/recent.h"
 #include "core/app_index/register.h"
 #include "core/app_index/test_support.h"
@@ -46,10 +45,10 @@ class LaunchTest : public ::testing::Test {
     // Exec arguments are quoted per the desktop-entry rules; the path has a space on purpose.
     app = tree.write("system/applications/marker.desktop", marker_entry());
     record_launch(cache, "older");
-    register_app_index(ctx);
+    ASSERT_TRUE(registry.add_all(app_index_module(host).commands));
   }
 
-  Result<Json> call(const char* name, Json args) { return (*registry.find(name))(args); }
+  Result<Json> call(const char* name, Json args) { return registry.find(name)->body(args); }
   std::string marker_entry() const {
     return "[Desktop Entry]\nType=Application\nName=Marker\nExec=touch \"" + marker + "\"\n";
   }
@@ -59,8 +58,6 @@ class LaunchTest : public ::testing::Test {
   std::string cache, marker, app;
   FakeHost host;
   CommandRegistry registry;
-  ShellHooks hooks;
-  ModuleContext ctx{host, registry, hooks};
 };
 
 TEST_F(LaunchTest, StartsTheEntryAndRecordsIt) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/app/config.h"
+#include "core/module/app_config.h"
 #include "core/platform/folders.h"
 #include "core/platform/regular_file.h"
 #include "core/util/json.h"

@@ -9,15 +9,23 @@
 
 namespace lumo {
 
-void register_app_index(ModuleContext& ctx) {
+Module app_index_module(Host& host) {
   auto index = std::make_shared<app_index::IndexWorker>();
-  ctx.commands.add("index_apps", [index](const Json&) -> Result<Json> { return app_index::to_json(index->scan()); });
-  Host* host = &ctx.host;
-  ctx.commands.add("launch_app", [host](const Json& args) -> Result<Json> {
-    std::string path = args["path"].get<std::string>();
-    host->spawn([host, path] { app_index::launch_and_record(*host, path, app_index::icon_cache_dir()); });
-    return Json(nullptr);
-  });
+  Module m;
+  m.name = "app_index";
+  m.commands = {
+      // Waits on a worker of its own (the index scan), so it waits on a blocking worker
+      // and never holds up the pool the ledger runs on.
+      {"index_apps", {}, RunMode::Blocking,
+       [index](const Json&) -> Result<Json> { return app_index::to_json(index->scan()); }},
+      {"launch_app", {{"path", ArgType::String}}, RunMode::Background,
+       [host = &host](const Json& args) -> Result<Json> {
+         std::string path = args["path"].get<std::string>();
+         host->spawn([host, path] { app_index::launch_and_record(*host, path, app_index::icon_cache_dir()); });
+         return Json(nullptr);
+       }},
+  };
+  return m;
 }
 
 }  // namespace lumo

@@ -51,7 +51,7 @@ Archive archive_of(std::vector<Record> history, std::uint64_t revision = 3) {
 
 class CompanionQueryTest : public ::testing::Test {
  protected:
-  CompanionQueryTest() { add_commands(ledger.commands, ledger.store, ledger.clock); }
+  CompanionQueryTest() { EXPECT_TRUE(ledger.commands.add_all(commands(ledger.store, ledger.clock))); }
 
   Json ok(std::string_view name, const Json& args = Json::object()) {
     auto r = ledger.call(name, args);

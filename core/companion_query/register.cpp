@@ -1,12 +1,11 @@
 #include "core/companion_query/register.h"
 
 #include "core/companion_query/commands.h"
-#include "core/companionship/register.h"
 
 namespace lumo {
 
-void register_companion_query(ModuleContext& ctx) {
-  companion_query::add_commands(ctx.commands, process_companionship_store(ctx.host), system_clock());
+Module companion_query_module(std::shared_ptr<companionship::Store> store, Clock& clock) {
+  return Module{"companion_query", companion_query::commands(std::move(store), clock), {}, {}, {}};
 }
 
 }  // namespace lumo

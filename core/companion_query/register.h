@@ -1,12 +1,16 @@
 #pragma once
-// Wires the companion statistics into the shell: the bodies of companion_overview,
-// companion_days, companion_sessions and companion_detail, reading the process's one
-// archive store (core/companionship/register.h) with the system clock.
+// The companion statistics as a module: the rows of companion_overview,
+// companion_days, companion_sessions and companion_detail, reading `store` with
+// `clock`, which must outlive the module's rows.
 
-#include "core/app/module_context.h"
+#include <memory>
+
+#include "core/companionship/store.h"
+#include "core/module/module.h"
+#include "core/platform/clock.h"
 
 namespace lumo {
 
-void register_companion_query(ModuleContext& ctx);
+Module companion_query_module(std::shared_ptr<companionship::Store> store, Clock& clock);
 
 }  // namespace lumo

@@ -10,8 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/command_registry.h"
-#include "core/app/command_table.h"
+#include "core/module/command_registry.h"
 #include "core/companionship/archive_json.h"
 #include "core/companionship/store.h"
 #include "core/companionship/test_support.h"
@@ -59,17 +58,15 @@ class LedgerFolder {
     (void)store->save(*lock, archive);
   }
 
-  // Decodes `args` against the command table, then runs the registered body. The
+  // Decodes `args` against the row's declaration, then runs its body. The
   // arguments pass through their text form first, as they do on the way from a page
   // (a literal 5 built here is a signed number; read from text it is unsigned).
   Result<Json> call(std::string_view name, const Json& args = Json::object()) {
-    const CommandSpec* spec = find_command(name);
-    if (!spec) return Err{"no such command"};
-    auto decoded = decode_args(*spec, Json::parse(args.dump()));
+    const CommandRow* row = commands.find(name);
+    if (!row) return Err{"no body registered"};
+    auto decoded = decode_args(*row, Json::parse(args.dump()));
     if (!decoded) return decoded;
-    const CommandBody* body = commands.find(name);
-    if (!body) return Err{"no body registered"};
-    return (*body)(*decoded);
+    return row->body(*decoded);
   }
 
  private:

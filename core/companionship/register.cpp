@@ -31,60 +31,59 @@ Result<Json> as_json(Result<T> r) {
 
 }  // namespace
 
-std::shared_ptr<companionship::Store> process_companionship_store(Host& host) {
-  static std::shared_ptr<companionship::Store> store = std::make_shared<companionship::Store>(
-      os_file_system(), companionship::default_archive_folder(),
-      [&host](std::string_view event, const Json& payload) { host.emit(event, payload); });
-  return store;
-}
-
-void register_companionship(ModuleContext& ctx) {
-  register_companionship(ctx, process_companionship_store(ctx.host), system_clock());
-}
-
-void register_companionship(ModuleContext& ctx, std::shared_ptr<companionship::Store> store, Clock& clock) {
-  Host& host = ctx.host;
+Module companionship_module(Emitter emit, std::shared_ptr<companionship::Store> store, Clock& clock) {
+  using enum ArgType;
+  constexpr auto bg = RunMode::Background;
   // The sessions point at the store; keep both alive together in the bodies.
   struct Ledger {
     std::shared_ptr<companionship::Store> store;
     Sessions sessions;
   };
-  auto ledger = std::make_shared<Ledger>(Ledger{
-      store, Sessions(*store, clock, [&host](std::string_view event, const Json& payload) { host.emit(event, payload); })});
+  auto ledger = std::make_shared<Ledger>(Ledger{store, Sessions(*store, clock, emit)});
   std::shared_ptr<Sessions> s(ledger, &ledger->sessions);
 
-  ctx.commands.add("companion_restore", [s](const Json&) {
-    return guarded("companion_restore", [&] { return as_json(s->restore()); });
-  });
-  ctx.commands.add("companion_start", [s](const Json& a) {
-    return guarded("companion_start", [&] {
-      return as_json(s->start(a["activityId"].get_ref<const std::string&>(), a["targetSeconds"].get<std::uint64_t>()));
-    });
-  });
-  ctx.commands.add("companion_pause", [s](const Json& a) {
-    return guarded("companion_pause", [&] { return as_json(s->pause(a["sessionId"].get_ref<const std::string&>())); });
-  });
-  ctx.commands.add("companion_resume", [s](const Json& a) {
-    return guarded("companion_resume", [&] { return as_json(s->resume(a["sessionId"].get_ref<const std::string&>())); });
-  });
-  ctx.commands.add("companion_checkpoint", [s](const Json& a) {
-    return guarded("companion_checkpoint", [&]() -> Result<Json> {
-      if (auto st = s->checkpoint(a["sessionId"].get_ref<const std::string&>()); !st) return std::move(st).take_error();
-      return Json(nullptr);
-    });
-  });
-  ctx.commands.add("companion_finalize", [s](const Json& a) {
-    return guarded("companion_finalize", [&] {
-      return as_json(s->finalize(a["sessionId"].get_ref<const std::string&>(), a["reason"].get_ref<const std::string&>()));
-    });
-  });
-  ctx.hooks.exit_checkpoint = [s]() -> Status {
+  Module m;
+  m.name = "companionship";
+  m.commands = {
+      {"companion_restore", {}, bg,
+       [s](const Json&) { return guarded("companion_restore", [&] { return as_json(s->restore()); }); }},
+      {"companion_start", {{"activityId", String}, {"targetSeconds", Integer}}, bg,
+       [s](const Json& a) {
+         return guarded("companion_start", [&] {
+           return as_json(s->start(a["activityId"].get_ref<const std::string&>(), a["targetSeconds"].get<std::uint64_t>()));
+         });
+       }},
+      {"companion_pause", {{"sessionId", String}}, bg,
+       [s](const Json& a) {
+         return guarded("companion_pause", [&] { return as_json(s->pause(a["sessionId"].get_ref<const std::string&>())); });
+       }},
+      {"companion_resume", {{"sessionId", String}}, bg,
+       [s](const Json& a) {
+         return guarded("companion_resume", [&] { return as_json(s->resume(a["sessionId"].get_ref<const std::string&>())); });
+       }},
+      {"companion_checkpoint", {{"sessionId", String}}, bg,
+       [s](const Json& a) {
+         return guarded("companion_checkpoint", [&]() -> Result<Json> {
+           if (auto st = s->checkpoint(a["sessionId"].get_ref<const std::string&>()); !st) return std::move(st).take_error();
+           return Json(nullptr);
+         });
+       }},
+      {"companion_finalize", {{"sessionId", String}, {"reason", String}}, bg,
+       [s](const Json& a) {
+         return guarded("companion_finalize", [&] {
+           return as_json(
+               s->finalize(a["sessionId"].get_ref<const std::string&>(), a["reason"].get_ref<const std::string&>()));
+         });
+       }},
+  };
+  m.before_exit = [s]() -> Status {
     try {
       return s->exit_checkpoint();
     } catch (const std::exception& e) {
       return Err{std::string("[companionship] exit checkpoint failed: ") + e.what()};
     }
   };
+  return m;
 }
 
 }  // namespace lumo

@@ -16,8 +16,7 @@ using companionship::Store;
 
 struct App {
   explicit App(FileSystem& fs, std::string folder) : store(std::make_shared<Store>(fs, folder, [this](std::string_view e, const Json& p) { host.emit(e, p); })) {
-    auto ctx = shell.context();
-    register_companionship(ctx, store, clock);
+    EXPECT_TRUE(shell.add_module(companionship_module(Emitter(host), store, clock)));
     host.monitors_ = {Monitor{"M", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
     EXPECT_TRUE(host.run(Shell::declared_windows(), shell.callbacks()).ok());
   }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/app/config.h"
+#include "core/module/app_config.h"
 #include "core/companionship/archive_json.h"
 #include "core/platform/folders.h"
 

@@ -1,5 +1,5 @@
 // Process start: build the application context on a thread with an 8 MiB stack,
-// create the host with the shell and every module, run until quit.
+// create the host, hand the shell every module, run until quit.
 
 #include <pthread.h>
 
@@ -7,36 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/app/config.h"
 #include "core/app/page_scripts.h"
 #include "core/app/shell.h"
 #include "core/assets/asset_table.h"
 #include "core/host/gtk/gtk_host.h"
+#include "core/main/modules.h"
+#include "core/module/app_config.h"
 #include "core/platform/app_launch.h"
 #include "core/platform/folders.h"
-
-// The build defines LUMO_WITH_<MODULE> for every module it links in.
-#ifdef LUMO_WITH_COMPANIONSHIP
-#include "core/companionship/register.h"
-#endif
-#ifdef LUMO_WITH_BACKUP
-#include "core/companionship/backup/register.h"
-#endif
-#ifdef LUMO_WITH_COMPANION_QUERY
-#include "core/companion_query/register.h"
-#endif
-#ifdef LUMO_WITH_AFFINITY
-#include "core/affinity/register.h"
-#endif
-#ifdef LUMO_WITH_APP_INDEX
-#include "core/app_index/register.h"
-#endif
-#ifdef LUMO_WITH_APP_ICONS
-#include "core/app_icons/register.h"
-#endif
-#ifdef LUMO_WITH_SEARCH
-#include "core/search/register.h"
-#endif
 
 namespace {
 
@@ -81,32 +59,6 @@ void* build_context(void* arg) {
   return nullptr;
 }
 
-void register_modules([[maybe_unused]] lumo::Shell& shell) {
-  [[maybe_unused]] lumo::ModuleContext ctx = shell.context();
-#ifdef LUMO_WITH_COMPANIONSHIP
-  lumo::register_companionship(ctx);
-#endif
-#ifdef LUMO_WITH_BACKUP
-  lumo::register_backup(ctx);
-#endif
-#ifdef LUMO_WITH_COMPANION_QUERY
-  lumo::register_companion_query(ctx);
-#endif
-#ifdef LUMO_WITH_AFFINITY
-  lumo::register_affinity(ctx);
-#endif
-#ifdef LUMO_WITH_APP_INDEX
-  lumo::register_app_index(ctx);
-#endif
-#ifdef LUMO_WITH_APP_ICONS
-  lumo::register_app_icons(ctx);
-#endif
-#ifdef LUMO_WITH_SEARCH
-  lumo::register_search(ctx);
-  shell.set_shortcut_handler(lumo::search_shortcut_handler(ctx));
-#endif
-}
-
 }  // namespace
 
 int main() {
@@ -138,7 +90,12 @@ int main() {
   int status = 0;
   {
     lumo::Shell shell(**host);
-    register_modules(shell);
+    for (auto& module : lumo::app_modules(**host)) {
+      if (auto s = shell.add_module(std::move(module)); !s) {
+        std::fprintf(stderr, "[lumo] start-up failed: %s\n", s.error().c_str());
+        return 1;
+      }
+    }
     auto r = (*host)->run(lumo::Shell::declared_windows(), shell.callbacks());
     if (!r) {
       std::fprintf(stderr, "[lumo] start-up failed: %s\n", r.error().c_str());

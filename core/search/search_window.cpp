@@ -109,7 +109,7 @@ void SearchWindows::toggle_from_shortcut(std::optional<Rect> foreground) {
     (void)w->focus();
     return true;
   });
-  if (shown) host_.emit("search-focus-input", nullptr);
+  if (shown) emit_(events::kSearchFocusInput, nullptr);
 }
 
 Result<Json> SearchWindows::open_settings() {
@@ -138,7 +138,7 @@ Result<Json> SearchWindows::open_settings() {
     return Outcome::kPrepared;
   });
   if (!r) return Err{r.error()};
-  host_.emit(*r == Outcome::kWasVisible ? "search-open-settings-request" : "search-open-settings", nullptr);
+  emit_(*r == Outcome::kWasVisible ? events::kSearchOpenSettingsRequest : events::kSearchOpenSettings, nullptr);
   return Json(nullptr);
 }
 
@@ -209,16 +209,20 @@ Result<Json> SearchWindows::close_command() {
   return Json(nullptr);
 }
 
-void SearchWindows::register_commands(CommandRegistry& commands) {
+std::vector<CommandRow> SearchWindows::commands() {
+  using enum RunMode;
+  const std::vector<ArgSpec> height{{"height", ArgType::Number}};
   auto self = shared_from_this();
-  commands.add("open_settings", [self](const Json&) { return self->open_settings(); });
-  commands.add("search_startup_settings", [self](const Json&) { return self->search_startup_settings(); });
-  commands.add("prepare_search_window",
-               [self](const Json& a) { return self->prepare_search_window(a["height"].get<double>()); });
-  commands.add("prepare_settings_window", [self](const Json&) { return self->prepare_settings_window(); });
-  commands.add("show_prepared_window", [self](const Json&) { return self->show_prepared_window(); });
-  commands.add("resize_search", [self](const Json& a) { return self->resize_search(a["height"].get<double>()); });
-  commands.add("close_command", [self](const Json&) { return self->close_command(); });
+  return {
+      {"open_settings", {}, Blocking, [self](const Json&) { return self->open_settings(); }},
+      {"search_startup_settings", {}, Blocking, [self](const Json&) { return self->search_startup_settings(); }},
+      {"prepare_search_window", height, Inline,
+       [self](const Json& a) { return self->prepare_search_window(a["height"].get<double>()); }},
+      {"prepare_settings_window", {}, Inline, [self](const Json&) { return self->prepare_settings_window(); }},
+      {"show_prepared_window", {}, Inline, [self](const Json&) { return self->show_prepared_window(); }},
+      {"resize_search", height, Inline, [self](const Json& a) { return self->resize_search(a["height"].get<double>()); }},
+      {"close_command", {}, Inline, [self](const Json&) { return self->close_command(); }},
+  };
 }
 
 }  // namespace lumo::search

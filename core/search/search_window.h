@@ -18,8 +18,11 @@
 #include <mutex>
 #include <optional>
 
-#include "core/app/command_registry.h"
+#include <vector>
+
 #include "core/host/host.h"
+#include "core/module/command.h"
+#include "core/module/emitter.h"
 
 namespace lumo::search {
 
@@ -35,9 +38,9 @@ class SearchWindows : public std::enable_shared_from_this<SearchWindows> {
  public:
   explicit SearchWindows(Host& host) : host_(host) {}
 
-  // Registers open_settings, search_startup_settings, prepare_search_window,
+  // The rows of open_settings, search_startup_settings, prepare_search_window,
   // prepare_settings_window, show_prepared_window, resize_search and close_command.
-  void register_commands(CommandRegistry& commands);
+  std::vector<CommandRow> commands();
   // The global-shortcut handler: call on the UI thread on key press.
   std::function<void()> shortcut_handler();
 
@@ -64,6 +67,7 @@ class SearchWindows : public std::enable_shared_from_this<SearchWindows> {
   Result<Window*> find_or_create(double height);
 
   Host& host_;
+  Emitter emit_{host_};
   std::mutex search_lock_;
   // Guarded by search_lock_: whether this process has created the window. The window
   // itself is always looked up by label, so a window closed behind our back is never

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/module_context.h"
+#include "core/module/command_registry.h"
 #include "core/host/fake/fake_host.h"
 #include "core/search/register.h"
 #include "core/search/window_geometry.h"
@@ -35,8 +35,9 @@ class SearchWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host.monitors_ = {kLeft, kRight};
-    register_search(ctx);
-    host.hotkeys["<Ctrl><Shift>space"] = search_shortcut_handler(ctx);
+    Module m = search_module(host);
+    ASSERT_TRUE(registry.add_all(std::move(m.commands)));
+    host.hotkeys["<Ctrl><Shift>space"] = m.shortcut;
   }
 
   // Plays the UI thread until every worker (and what it dispatched) has finished.
@@ -51,7 +52,7 @@ class SearchWindowTest : public ::testing::Test {
     host.press_hotkey("<Ctrl><Shift>space");
     pump();
   }
-  Result<Json> call(const char* name, Json args = Json::object()) { return (*registry.find(name))(args); }
+  Result<Json> call(const char* name, Json args = Json::object()) { return registry.find(name)->body(args); }
   // A blocking command, run on a worker while this thread plays the UI thread.
   Result<Json> call_blocking(const char* name) {
     auto r = std::async(std::launch::async, [&] { return call(name); });
@@ -67,8 +68,6 @@ class SearchWindowTest : public ::testing::Test {
 
   CountingHost host;
   CommandRegistry registry;
-  ShellHooks hooks;
-  ModuleContext ctx{host, registry, hooks};
 };
 
 using Names = std::vector<std::string>;
@@ -301,11 +300,11 @@ TEST_F(SearchWindowTest, ShortcutAndSettingsRacingCreateOneWindow) {
   for (int round = 0; round < 20; ++round) {
     CountingHost h;
     h.monitors_ = {kLeft};
+    Module m = search_module(h);
     CommandRegistry reg;
-    ModuleContext c{h, reg, hooks};
-    register_search(c);
-    search_shortcut_handler(c)();
-    auto opener = std::async(std::launch::async, [&] { return (*reg.find("open_settings"))(Json::object()); });
+    ASSERT_TRUE(reg.add_all(std::move(m.commands)));
+    m.shortcut();
+    auto opener = std::async(std::launch::async, [&] { return reg.find("open_settings")->body(Json::object()); });
     while (opener.wait_for(0ms) != std::future_status::ready) h.run_ui();
     EXPECT_TRUE(opener.get().ok());
     for (;;) {

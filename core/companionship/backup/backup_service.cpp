@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/config.h"
+#include "core/module/app_config.h"
 #include "core/companionship/archive_json.h"
 #include "core/companionship/backup/bundle.h"
 #include "core/companionship/backup/validate.h"

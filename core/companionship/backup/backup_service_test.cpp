@@ -34,9 +34,8 @@ constexpr const char* kPending = "备份恢复尚未完成，请重新加载窗�
 // One user's machine: an archive folder, the shell with the ledger and backup commands.
 struct Profile {
   Profile() {
-    auto ctx = shell.context();
-    register_companionship(ctx, store, clock);
-    register_backup(ctx, store, clock);
+    EXPECT_TRUE(shell.add_module(companionship_module(Emitter(host), store, clock)));
+    EXPECT_TRUE(shell.add_module(backup_module(store, clock)));
     host.monitors_ = {Monitor{"M", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
     EXPECT_TRUE(host.run(Shell::declared_windows(), shell.callbacks()).ok());
   }

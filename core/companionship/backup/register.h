@@ -1,5 +1,5 @@
 #pragma once
-// Registers the backup commands on the process's archive store:
+// The backup commands as a module, over the process's archive store:
 //   backup_export {ui} -> the full backup as text
 //   backup_preview {content} -> the preview object
 //   backup_import {content, expectedDigest, expectedRevision, currentUi} -> pre-restore file path
@@ -8,13 +8,11 @@
 // See backup_service.h for what each does. The commands run on the host's pool.
 #include <memory>
 
-#include "core/app/module_context.h"
 #include "core/companionship/store.h"
+#include "core/module/module.h"
 #include "core/platform/clock.h"
 
 namespace lumo {
-// Over the process's one archive store (process_companionship_store) and the system clock.
-void register_backup(ModuleContext& ctx);
-// The same over a given store and clock (tests). The clock must outlive ctx's use.
-void register_backup(ModuleContext& ctx, std::shared_ptr<companionship::Store> store, Clock& clock);
+// `clock` must outlive the module's rows.
+Module backup_module(std::shared_ptr<companionship::Store> store, Clock& clock);
 }
