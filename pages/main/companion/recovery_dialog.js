@@ -1,0 +1,39 @@
+// The recovery dialog: the core kept an unfinished session from last time. The user
+// continues it or ends and saves it; Escape does not close it.
+import { Dialog } from './dialog.js';
+
+export class RecoveryDialog extends Dialog {
+  /** @param {{doc?: Document, win?: Window, lock: object, client: {continueRecovered: Function, endRecovered: Function}}} o */
+  constructor({ doc, win, lock, client }) {
+    super({ doc, win, lock, id: 'companion-recovery' });
+    this.client = client;
+    this.endButton = this.el?.querySelector('.companion-recovery-end') ?? null;
+    this.continueButton = this.el?.querySelector('.companion-recovery-continue') ?? null;
+    this.activity = this.el?.querySelector('.companion-recovery-activity') ?? null;
+    this.onEnd = () => this.client.endRecovered();
+    this.onContinue = () => this.client.continueRecovered();
+    this.endButton?.addEventListener('click', this.onEnd);
+    this.continueButton?.addEventListener('click', this.onContinue);
+  }
+
+  open(view) {
+    if (!this.el) return;
+    if (this.activity) this.activity.textContent = view.activity;
+    this.show();
+    this.endButton?.focus();
+  }
+
+  /** Keys while it shows: Escape is swallowed and focus returns to "end and save". */
+  key(event) {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      this.endButton?.focus();
+    }
+  }
+
+  dispose() {
+    this.endButton?.removeEventListener('click', this.onEnd);
+    this.continueButton?.removeEventListener('click', this.onContinue);
+    super.dispose();
+  }
+}
