@@ -76,6 +76,7 @@ def open_companion_menu(app):
 
 def pick_duration(app, hours, minutes):
     """Turns the picker's wheels from 0 h 5 min to the given duration."""
+    settled(app, "#companion-time")
     for column, steps in (("hours", hours), ("minutes", (minutes - 5) // 5)):
         if steps:
             app.desktop.xdotool("mousemove", *centre_of(app, f'[data-time-list="{column}"]'))

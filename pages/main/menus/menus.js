@@ -60,7 +60,9 @@ export class Menus {
     if (event.button === 0 && this.hitPet(event.clientX, event.clientY)) return;
     const { switchDialog } = this.companion;
     if (switchDialog.visible && !switchDialog.contains(event.target)) switchDialog.close();
-    if (this.menu.isOpen && !this.menu.contains(event.target)) this.menu.close();
+    // A right-click leaves the companion menu to the context-menu step, which closes
+    // only the menu (a right-click on the pet must not also open the radial).
+    if (event.button !== 2 && this.menu.isOpen && !this.menu.contains(event.target)) this.menu.close();
     if (this.picker.visible && !this.picker.contains(event.target)) this.picker.hide();
   }
 
