@@ -14,6 +14,15 @@ export class RecoveryDialog extends Dialog {
     this.onContinue = () => this.client.continueRecovered();
     this.endButton?.addEventListener('click', this.onEnd);
     this.continueButton?.addEventListener('click', this.onContinue);
+    // Shown at page start, before the window may have focus: focus lands on
+    // "end and save" once the page can take it.
+    this.frame = 0;
+    this.onWindowFocus = () => this.keepFocus();
+    this.win.addEventListener('focus', this.onWindowFocus);
+  }
+
+  keepFocus() {
+    if (this.visible && !this.el.contains(this.doc.activeElement)) this.endButton?.focus();
   }
 
   open(view) {
@@ -21,6 +30,8 @@ export class RecoveryDialog extends Dialog {
     if (this.activity) this.activity.textContent = view.activity;
     this.show();
     this.endButton?.focus();
+    this.win.cancelAnimationFrame(this.frame);
+    this.frame = this.win.requestAnimationFrame(() => this.keepFocus());
   }
 
   /** Keys while it shows: Escape is swallowed and focus returns to "end and save". */
@@ -32,6 +43,8 @@ export class RecoveryDialog extends Dialog {
   }
 
   dispose() {
+    this.win.cancelAnimationFrame(this.frame);
+    this.win.removeEventListener('focus', this.onWindowFocus);
     this.endButton?.removeEventListener('click', this.onEnd);
     this.continueButton?.removeEventListener('click', this.onContinue);
     super.dispose();
