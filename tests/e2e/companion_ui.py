@@ -24,8 +24,9 @@ def info(app):
 
 
 def screen_point(app, x, y):
-    outer = app.window("main")["outer"]
-    return outer["x"] + round(x), outer["y"] + round(y)
+    """A point of the page (CSS pixels) on the screen (physical pixels)."""
+    w = app.window("main")
+    return w["outer"]["x"] + round(x * w["scale"]), w["outer"]["y"] + round(y * w["scale"])
 
 
 def pet_point(app):
@@ -43,8 +44,11 @@ def centre_of(app, selector):
 
 
 def click_at(app, point, button=1):
+    """Moves to `point`, waits until the window takes input there (the cursor probe lets
+    clicks through elsewhere), and clicks."""
     app.desktop.xdotool("mousemove", *point)
-    time.sleep(0.15)
+    app.wait_until("main", "return window.__lumoStage.interaction().interactive === true", 10)
+    time.sleep(0.1)
     app.desktop.xdotool("click", button)
 
 

@@ -2,10 +2,15 @@
 pet, the radial, the companion menu, the duration picker, the countdown under the pet,
 pause and resume from its card, switching activities, stopping; each step checked
 against the archive on disk."""
+import os
+
+import pytest
+
 from companion_ui import (
-    choose, click, click_at, open_companion_menu, open_radial, pet_point, read_archive, settled, state,
-    timer_button, wait_ready,
+    choose, click, click_at, open_companion_menu, open_radial, open_timer_card, pet_point, pick_duration,
+    read_archive, settled, start_session, state, timer_button, wait_ready,
 )
+from harness import Desktop
 
 # Records what the page shows over time: the countdown's texts, the ended events, the
 # moments the radial starts closing and the companion menu appears.
@@ -145,4 +150,64 @@ def test_start_pause_switch_and_stop_with_the_mouse(app):
     assert [(e["reason"], e["activity"]) for e in watch(app)["ended"]] == [("replaced", "一起工作"), ("stopped", "看电影")]
     app.wait_until("main", "return window.__lumoStage.info().state === 'idle'", 20)
     assert state(app)["lock"] == []
+    assert app.eval("main", "return window.__lumoStage.errors") == []
+
+
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+@pytest.fixture
+def large_screen():
+    d = Desktop(width=2560, height=1600)
+    yield d
+    d.close()
+
+
+@pytest.mark.skipif(not os.path.exists(FAKETIME), reason="libfaketime is not installed")
+def test_every_layer_at_scale_two(launch_on, profile, large_screen):
+    """Snapshots of each layer at twice the size: nothing clipped or misplaced."""
+    rc = profile.root / "faketime.rc"
+    rc.write_text("+0\n")
+    env = {"GDK_SCALE": "2", "LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": str(rc),
+           "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+    app = launch_on(large_screen, profile, env)
+    app.wait_started("main")
+    wait_ready(app)
+    assert app.window("main")["scale"] == 2
+    open_radial(app)
+    app.snapshot("main", "companion-radial-scale2")
+    app.desktop.xdotool("key", "Escape")
+    open_companion_menu(app)
+    app.snapshot("main", "companion-menu-scale2")
+    click(app, '.companion-item[data-companion="work"]')
+    app.wait_until("main", "return !document.getElementById('companion-time').hidden", 10)
+    pick_duration(app, 0, 30)
+    app.snapshot("main", "companion-picker-scale2")
+    click(app, ".time-confirm")
+    app.wait_until("main", "return window.__lumoStage.companion().current", 20)
+    open_timer_card(app)
+    app.snapshot("main", "companion-timer-card-scale2")
+    choose(app, "sleep", 1, 5)
+    app.wait_until("main", "return !document.getElementById('companion-switch').hidden", 10)
+    settled(app, "#companion-switch")
+    app.snapshot("main", "companion-switch-dialog-scale2")
+    click(app, ".companion-switch-cancel")
+    app.wait_until("main", "return document.getElementById('companion-switch').hidden", 10)
+
+    # Thirty minutes later: the award with a level-up.
+    rc.write_text("+1800\n")
+    app.wait_until("main", "return document.getElementById('affinity-settlement').classList.contains('is-level-up')", 30)
+    assert app.eval("main", "return document.getElementById('affinity-settlement-level').textContent") == "2级 · 升级啦"
+    app.snapshot("main", "companion-award-level-up-scale2")
+
+    # A session cut short by a kill: the recovery dialog on the next start.
+    app.wait_until("main", "return document.getElementById('affinity-settlement').hidden", 20)
+    start_session(app, "work", 0, 5)
+    app.kill()
+    app = launch_on(large_screen, profile, env)
+    app.wait_started("main")
+    wait_ready(app)
+    app.wait_until("main", "return !document.getElementById('companion-recovery').hidden", 30)
+    settled(app, "#companion-recovery")
+    app.snapshot("main", "companion-recovery-dialog-scale2")
     assert app.eval("main", "return window.__lumoStage.errors") == []

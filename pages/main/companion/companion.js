@@ -1,6 +1,7 @@
 // The companion room: the client and everything it shows (session timer, switch and
 // recovery dialogs, award card), joined in one place for the page's start-up.
 import { EVENTS } from '../../shared/commands.js';
+import { hitsPet } from '../interaction/pet_hit.js';
 import { showToast } from '../menus/toast.js';
 import { CompanionClient } from './companion_client.js';
 import { RecoveryDialog } from './recovery_dialog.js';
@@ -11,15 +12,17 @@ import { SwitchDialog } from './switch_dialog.js';
 export class Companion {
   /**
    * @param {{doc?: Document, win?: Window, lock: object, session: object,
-   *   invoke: Function, listen: Function, hitPet: (x: number, y: number) => boolean}} o
+   *   invoke: Function, listen: Function, stage: {group: object, camera: object}}} o
    */
-  constructor({ doc = document, win = window, lock, session, invoke, listen, hitPet }) {
+  constructor({ doc = document, win = window, lock, session, invoke, listen, stage }) {
     const client = new CompanionClient({
       invoke,
       session,
       toast: showToast,
       onEnded: (detail) => win.dispatchEvent(new CustomEvent('lumo:companion-ended', { detail })),
     });
+    // The card opens while the cursor is on the pet, even before the character is ready.
+    const hitPet = (x, y) => hitsPet(stage.group, stage.camera, x, y, win.innerWidth, win.innerHeight);
     const timer = new SessionTimer({ doc, win, hitPet, onPause: () => client.togglePause(), onStop: () => client.stop() });
     const switchDialog = new SwitchDialog({ doc, win, lock, client });
     const recovery = new RecoveryDialog({ doc, win, lock, client });
