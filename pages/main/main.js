@@ -9,6 +9,7 @@ import { SessionView } from './companion/session_view.js';
 import { ClickPick } from './interaction/click_pick.js';
 import { CursorFollow } from './interaction/cursor_follow.js';
 import { InteractiveLock } from './interaction/interactive_lock.js';
+import { Reminders } from './reminders/reminders.js';
 import { FRAME, Stage } from './stage/stage.js';
 
 let page = null;
@@ -45,12 +46,13 @@ export async function startMainPage() {
   const clickReaction = own(new ClickReaction({ characters, session }));
   own(new CursorFollow({ characters }));
   own(new ClickPick({ element: stage.canvas, stage, onPetClick: () => clickReaction.run() }));
+  const reminders = own(new Reminders({ lock, clickReaction }));
 
   stage.addFrameStep(FRAME.view, () => stage.followCharacter());
   stage.addFrameStep(FRAME.character, (dt) => characters.update(dt));
   stage.addFrameStep(FRAME.render, () => stage.render());
 
-  page = { stage, characters, session, clickReaction, lock };
+  page = { stage, characters, session, clickReaction, lock, reminders };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();
