@@ -27,6 +27,10 @@ const SHEET_HIDE_MS = 220;
 const OUTSIDE_GRACE_MS = 180;
 const EARLIEST_AHEAD_MS = 1000;
 const LOCK_NAME = 'reminders';
+// History rows are 36 px tall and 8 px apart; a few beyond the view are kept drawn.
+const ROW_GAP = 8;
+const ROW_PITCH = 36 + ROW_GAP;
+const ROW_SLACK = 4;
 const WEEKDAYS = ['一', '二', '三', '四', '五', '六', '日'];
 const pad2 = (n) => String(n).padStart(2, '0');
 
@@ -82,6 +86,8 @@ export class ReminderCapsule {
     this.bad = new Set();
     this.closeTimer = 0;
     this.sheetTimers = new Map();
+    this.historyRows = [];
+    this.shownSlice = null;
 
     this.go.innerHTML = ICONS.up;
     this.quickrow.innerHTML = PRESETS.map((p, i) =>
@@ -92,7 +98,7 @@ export class ReminderCapsule {
     this.onInputKey = this.onInputKey.bind(this);
     this.onKey = this.onKey.bind(this);
     this.onOutside = this.onOutside.bind(this);
-    this.onScroll = () => this.drawThumb();
+    this.onScroll = () => { this.drawRows(); this.drawThumb(); };
     root.addEventListener('click', this.onClick);
     this.input.addEventListener('keydown', this.onInputKey);
     this.scroller.addEventListener('scroll', this.onScroll, { passive: true });
@@ -236,18 +242,39 @@ export class ReminderCapsule {
 
   // ---- history ---------------------------------------------------------------------
 
+  /** Lists the history; only the rows in view (and a few around) are in the page. */
   renderHistory() {
     const keep = this.scroller.scrollTop;
-    const rows = historyOrder(this.list).map((r) => {
+    const rows = historyOrder(this.list);
+    while (rows.length < VISIBLE_ROWS) rows.push(null);
+    this.historyRows = rows;
+    this.shownSlice = null;
+    this.rows.style.height = `${rows.length * ROW_PITCH - ROW_GAP}px`;
+    this.scroller.scrollTop = keep;
+    this.drawRows();
+    this.drawThumb();
+  }
+
+  drawRows() {
+    const rows = this.historyRows;
+    const first = Math.max(0, Math.floor(this.scroller.scrollTop / ROW_PITCH) - ROW_SLACK);
+    const last = Math.min(rows.length, first + VISIBLE_ROWS + 2 * ROW_SLACK + 1);
+    if (this.shownSlice?.first === first && this.shownSlice?.last === last) return;
+    this.shownSlice = { first, last };
+    let html = '';
+    for (let i = first; i < last; i += 1) {
+      const r = rows[i];
+      const top = `style="top:${i * ROW_PITCH}px"`;
+      if (!r) {
+        html += `<div class="rmp-row is-blank" ${top}><span class="rmp-box"></span><div class="rmp-pill"></div></div>`;
+        continue;
+      }
       const mark = r.status === 'done' ? ICONS.tick : r.status === 'missed' ? ICONS.cross : '';
-      return `<div class="rmp-row is-${r.status}"><span class="rmp-box">${mark}</span>` +
+      html += `<div class="rmp-row is-${r.status}" ${top}><span class="rmp-box">${mark}</span>` +
         `<div class="rmp-pill"><span class="rmp-text">${escapeHtml(r.text)}</span>` +
         `<span class="rmp-when">${escapeHtml(rowTimeText(r.at))}</span></div></div>`;
-    });
-    while (rows.length < VISIBLE_ROWS) rows.push('<div class="rmp-row is-blank"><span class="rmp-box"></span><div class="rmp-pill"></div></div>');
-    this.rows.innerHTML = rows.join('');
-    this.scroller.scrollTop = keep;
-    this.drawThumb();
+    }
+    this.rows.innerHTML = html;
   }
 
   drawThumb() {

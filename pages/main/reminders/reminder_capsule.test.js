@@ -175,4 +175,16 @@ describe('reminder capsule', () => {
     const rows = [...document.querySelectorAll('.rmp-rows .rmp-row')].map((r) => r.className);
     expect(rows).toEqual(['rmp-row is-pending', 'rmp-row is-missed', 'rmp-row is-blank', 'rmp-row is-blank']);
   });
+
+  it('keeps a 10,000-item history cheap: only the rows near the view are in the page', () => {
+    const items = Array.from({ length: 10_000 }, (_, i) => ({ id: `r${i}`, text: `第${i}条`, at: START + (i + 1) * 60_000, status: 'pending' }));
+    localStorage.setItem(REMINDERS_KEY, JSON.stringify(items));
+    build();
+    capsule.open();
+    press('.rmp-lead');
+    const rows = document.querySelectorAll('.rmp-rows .rmp-row');
+    expect(rows.length).toBeLessThan(20);
+    expect(rows[0].querySelector('.rmp-text').textContent).toBe('第0条');
+    expect($('.rmp-rows').style.height).toBe(`${10_000 * 44 - 8}px`);
+  });
 });
