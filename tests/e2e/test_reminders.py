@@ -123,6 +123,7 @@ def test_set_with_the_pickers_then_it_fires_with_jump_toast_and_notification(lau
         settled(app, ".rmp-picker")
         app.snapshot("main", "reminders-picker-year")
         click(app, ".rmp-y")  # the open picker's own button closes it
+        app.wait_until("main", "return document.querySelector('.rmp-picker').hidden", 10)
         c = capsule(app)
         assert (c["picker"], c["y"]["text"], c["md"]["text"], c["hm"]["text"]) == (
             None, str(target.year), f"{target.month}/{target.day}", "10:05")
@@ -222,4 +223,57 @@ def test_history_outside_presses_and_a_list_from_the_settings_page(app):
                            " && !document.querySelector('.rmp-sheet').classList.contains('is-shown')", 10)
     app.desktop.xdotool("key", "Escape")
     app.wait_until("main", "return !document.getElementById('reminders').classList.contains('is-on')", 10)
+    assert app.eval("main", "return window.__lumoStage.errors") == []
+
+
+@pytest.mark.skipif(not os.path.exists(FAKETIME), reason="libfaketime is not installed")
+def test_a_damaged_huge_list_loads_what_is_valid_and_clock_jumps_fire_nothing_at_once(launch, profile):
+    zone = ZoneInfo(ZONE)
+    rc = profile.root / "faketime.rc"
+    rc.write_text("+0\n")
+    app = launch(profile, fake_clock_env(rc))
+    app.wait_started("main")
+    wait_ready(app)
+    now = app.eval("main", "return Date.now()")
+    minute, hour = 60_000, 3_600_000
+    items = [{"id": f"far{i}", "text": f"第{i}条", "at": now + 24 * hour + i * minute, "status": "pending"} for i in range(10_000)]
+    items += [
+        {"id": "soon", "text": "soon", "at": now + 40_000, "status": "pending"},
+        {"id": "in2h", "text": "in two hours", "at": now + 2 * hour, "status": "pending"},
+        {"id": "in5h", "text": "in five hours", "at": now + 5 * hour, "status": "pending"},
+        {"id": "long", "text": "长" * 60, "at": now + 6 * hour, "status": "pending"},
+        {"id": "soon", "text": "a second item with the same id", "at": now + 40_000, "status": "pending"},
+        {"id": 7, "text": "id of the wrong type", "at": now, "status": "pending"},
+        {"id": "t", "text": "time as text", "at": str(now), "status": "pending"},
+        {"id": "s", "text": "unknown status", "at": now, "status": "later"},
+        None, 5, "r", [],
+    ]
+    app.eval("main", "localStorage.setItem(%s, %s); window.__lumoOldDocument = true; location.reload(); return true"
+             % (json.dumps(KEY), json.dumps(json.dumps(items))))
+    app.wait_until("main", "return !window.__lumoOldDocument && !!window.__lumoStage", 60)
+    wait_ready(app)
+
+    def statuses():
+        return app.eval("main", """const l = JSON.parse(localStorage.getItem(%s));
+            const by = Object.fromEntries(l.map((r) => [r.id, r.status]));
+            return { count: l.length, soon: by.soon, in2h: by.in2h, in5h: by.in5h, far: l.filter((r) => r.id.startsWith('far') && r.status === 'pending').length,
+                     long: l.find((r) => r.id === 'long').text.length }""" % json.dumps(KEY))
+
+    jumps = info(app)["jumps"]
+    # The tick keeps running over the valid part: the one due soon fires, alone.
+    app.wait_until("main", "return JSON.parse(localStorage.getItem(%s)).find((r) => r.id === 'soon').status === 'done'" % json.dumps(KEY), 90)
+    app.wait_until("main", "return window.__lumoStage.info().jumps === %d" % (jumps + 1), 10)
+    assert statuses() == {"count": 10_004, "soon": "done", "in2h": "pending", "in5h": "pending", "far": 10_000, "long": 40}
+
+    # The clock jumps three hours ahead: what it skipped is missed, nothing fires, nothing is lost.
+    set_clock(rc, datetime.now(zone) + timedelta(hours=3), datetime.now(zone))
+    app.wait_until("main", "return JSON.parse(localStorage.getItem(%s)).find((r) => r.id === 'in2h').status === 'missed'" % json.dumps(KEY), 15)
+    time.sleep(2)
+    assert statuses() == {"count": 10_004, "soon": "done", "in2h": "missed", "in5h": "pending", "far": 10_000, "long": 40}
+    # ... and six hours back: nothing changes, nothing fires.
+    set_clock(rc, datetime.now(zone) - timedelta(hours=3), datetime.now(zone))
+    time.sleep(2)
+    assert statuses() == {"count": 10_004, "soon": "done", "in2h": "missed", "in5h": "pending", "far": 10_000, "long": 40}
+    assert info(app)["jumps"] == jumps + 1
+    assert [t for t in toasts(app) if t.startswith("⏰")] == ["⏰ soon"]
     assert app.eval("main", "return window.__lumoStage.errors") == []
