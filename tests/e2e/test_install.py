@@ -3,10 +3,20 @@ desktop entry, icons and metainfo, and the installed program runs on its own."""
 import configparser
 import struct
 import subprocess
+import time
 
 from harness import ROOT, App
 
 APP_ID = "app.lumo.Lumo"
+
+
+def _wait(check, what, timeout=60):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if check():
+            return
+        time.sleep(0.2)
+    raise AssertionError(f"timed out waiting for {what}")
 
 
 def _png_size(path):
@@ -40,10 +50,24 @@ def test_installed_program_is_a_valid_desktop_application_and_runs(tmp_path, des
         assert _png_size(icons / f"{size}x{size}" / "apps" / f"{APP_ID}.png") == (size, size)
     assert (icons / "scalable" / "apps" / f"{APP_ID}.svg").read_text().lstrip().startswith("<?xml")
 
+    # Left behind by a copy of Lumo that is gone: it reads as off, and the next toggle
+    # writes it again for the installed program.
+    autostart = profile.home / "config" / "autostart" / f"{APP_ID}.desktop"
+    autostart.parent.mkdir(parents=True, exist_ok=True)
+    autostart.write_text('[Desktop Entry]\nType=Application\nName=Lumo\nExec="/opt/gone/bin/lumo"\n')
+
     app = App(desktop, profile, binary=program)
     try:
         app.connect()
         app.wait_started("main")
+        labels = lambda: {i["id"]: i["label"] for i in app.tray()["items"]}  # noqa: E731
+        # The page answers the tray once it has started and read the real state.
+        app.wait_until("main", "return document.documentElement.dataset.modelStatus === 'loaded'", 120)
+        _wait(lambda: labels()["autostart"] == "开启开机自启", "the tray to show start at login as off")
+        app.activate_tray("autostart")
+        _wait(lambda: labels()["autostart"] == "关闭开机自启", "the tray to show start at login as on")
+        assert f'Exec="{program}"' in autostart.read_text(), autostart.read_text()
+
         # The desktop matches the running window to the entry by its class.
         ids = desktop.xdotool("search", "--pid", str(app.proc.pid)).split()
         classes = {subprocess.run(["xprop", "-id", w, "WM_CLASS"], env=desktop.env(), capture_output=True,
