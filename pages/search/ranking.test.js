@@ -51,4 +51,28 @@ describe('rankApps', () => {
     const apps = [app('Tool b', '/apps/b'), app('Tool a', '/apps/a')];
     expect(names(rank(apps, 'tool', { useCounts: { '/apps/b': 'many' } }))).toEqual(['Tool a', 'Tool b']);
   });
+
+  it('keeps exactly the order a full sort gives, across many ties and equal names', () => {
+    // 40 matches: few scores, few use counts, some recent, repeated names in shuffled order.
+    const apps = Array.from({ length: 40 }, (_, i) => app(i % 5 === 0 ? 'Tool' : `Tool ${'zyxwv'[(i * 7) % 5]}`, `/apps/${i}`));
+    const useCounts = Object.fromEntries(apps.map((a, i) => [a.path, (i * 13) % 3]));
+    const recent = ['/apps/33', '/apps/8', '/apps/21'];
+    const pos = (a) => (recent.includes(a.path) ? recent.indexOf(a.path) : Infinity);
+    const expected = apps
+      .filter(() => true)
+      .sort((a, b) => (a.name === 'Tool' ? 0 : 1) - (b.name === 'Tool' ? 0 : 1)
+        || useCounts[b.path] - useCounts[a.path] || pos(a) - pos(b) || a.name.localeCompare(b.name))
+      .slice(0, MAX_RESULTS);
+    expect(rank(apps, 'tool', { useCounts, recent }).map((a) => a.path)).toEqual(expected.map((a) => a.path));
+  });
+
+  it('gives the same answer while typing on and deleting back as for each query afresh', () => {
+    const apps = [app('微信'), app('Wx Tool'), app('Waxwing'), app('文件管理器'), app('Weather'), app('WPS文字'), app('Wexin')];
+    const typed = ['w', 'wx', 'w', 'we', 'wei', 'weix', 'wei', 'w', 'wj', 'wjg', 'wjgl', '文', '文件', 'x', ''];
+    const kept = typed.map((q) => names(rank(apps, q)));
+    const fresh = typed.map((q) => names(rank([...apps], q)));
+    expect(kept).toEqual(fresh);
+    expect(kept[1]).toEqual(['Wx Tool', '微信']);
+    expect(kept[9]).toEqual(['文件管理器']);
+  });
 });

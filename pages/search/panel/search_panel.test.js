@@ -216,4 +216,28 @@ describe('favourites through the card menu', () => {
     await settle();
     expect(core.calls.find(([c]) => c === COMMANDS.launchApp)[1]).toEqual({ path: gone.path });
   });
+
+  it('redraws only the tiles that change, and the selection and extra tiles follow', async () => {
+    const apps = ['Tool a', 'Tool b', 'Tool b', 'Toolbox'].map((name, i) => ({ name, path: `/apps/${i}.desktop` }));
+    start({ [COMMANDS.indexApps]: apps });
+    await panel.refreshIndex();
+    await type('to');
+    const before = tiles();
+    expect(names()).toEqual(['Tool a', 'Tool b', 'Tool b', 'Toolbox']);
+    panel.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+    expect(tiles().map((t) => t.classList.contains('selected'))).toEqual([false, true, false, false]);
+    await type('too');
+    expect(tiles()).toEqual(before);
+    expect(tiles().every((t, i) => t === before[i])).toBe(true);
+    expect(tiles().map((t) => t.classList.contains('selected'))).toEqual([true, false, false, false]);
+    await type('toolb');
+    expect(names()).toEqual(['Toolbox']);
+    expect(tiles()[0]).not.toBe(before[0]);
+    expect(tiles()[0].classList.contains('selected')).toBe(true);
+    expect(tiles()[0].querySelector('.result-path')).toBeNull();
+    await type('tool b');
+    expect(names()).toEqual(['Tool b', 'Tool b']);
+    expect(tiles().map((t) => t.querySelector('.result-path')?.textContent)).toEqual(['/apps/1.desktop', '/apps/2.desktop']);
+    expect(tiles().map((t) => t.dataset.index)).toEqual(['0', '1']);
+  });
 });
