@@ -115,7 +115,7 @@ struct Fixture {
     store_full.emplace_back(os_file_system(), dir + "/full");
     store_empty.emplace_back(os_file_system(), dir + "/empty");
     auto lock = store_full.front().lock();
-    ok = lock && store_full.front().save(*lock, archive).ok() && backup::validate_archive(bundle.companionship).ok();
+    ok = lock && store_full.front().commit(*lock, archive).ok() && backup::validate_archive(bundle.companionship).ok();
   }
   ~Fixture() {
     nftw(dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16, FTW_DEPTH | FTW_PHYS);

@@ -57,7 +57,7 @@ struct Fixture {
     a.growth.totalAffinity = 5 * static_cast<std::uint64_t>(records);
     Store setup(os_file_system(), folder);
     auto lock = setup.lock();
-    (void)setup.save(*lock, a);
+    (void)setup.commit(*lock, a);
     bytes = serialize_archive(a).size();
   }
   ~Fixture() {

@@ -78,9 +78,7 @@ std::vector<std::string_view> split_bars(std::string_view text) {
 Result<Filter> read_filter(const Json& args) {
   Filter f;
   f.activityId = optional_string(args, "activityId");
-  if (f.activityId && *f.activityId != "work" && *f.activityId != "game" && *f.activityId != "movie" &&
-      *f.activityId != "sleep")
-    return Err{std::string(kInvalidActivityText)};
+  if (f.activityId && !companionship::is_activity_id(*f.activityId)) return Err{std::string(kInvalidActivityText)};
   auto from = optional_date(args, "fromDate");
   if (!from) return std::move(from).take_error();
   auto to = optional_date(args, "toDate");

@@ -53,9 +53,8 @@ class LedgerFolder {
   }
   // A committed change, as a finalize makes it: the new archive with revision + 1.
   void commit(companionship::Archive& archive) {
-    companionship::bump_revision(archive);
     auto lock = store->lock();
-    (void)store->save(*lock, archive);
+    (void)store->commit(*lock, archive);
   }
 
   // Decodes `args` against the row's declaration, then runs its body. The

@@ -7,9 +7,12 @@
 // milliseconds, durations ending in Ms are milliseconds, in Seconds whole seconds.
 // archive_schema.h states the JSON form; archive_json.h reads and writes it.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/util/json.h"
@@ -17,6 +20,12 @@
 namespace lumo::companionship {
 
 inline constexpr std::uint32_t kSchemaVersion = 1;
+
+// The activities a session keeps company in, and the ways a session ends.
+inline constexpr std::array<std::string_view, 4> kActivityIds = {"work", "game", "movie", "sleep"};
+inline constexpr std::array<std::string_view, 4> kEndReasons = {"stopped", "replaced", "completed", "interrupted"};
+constexpr bool is_activity_id(std::string_view id) { return std::ranges::find(kActivityIds, id) != kActivityIds.end(); }
+constexpr bool is_end_reason(std::string_view r) { return std::ranges::find(kEndReasons, r) != kEndReasons.end(); }
 
 struct ActiveInterval {
   std::uint64_t startedAt = 0;
@@ -147,8 +156,5 @@ struct Archive {
 
 // A new archive: a fresh random profileId and everything else at its default.
 Archive fresh_archive();
-
-// revision + 1, saturating at the largest u64.
-void bump_revision(Archive& archive);
 
 }  // namespace lumo::companionship

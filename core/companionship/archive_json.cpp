@@ -213,8 +213,4 @@ Archive fresh_archive() {
   return a;
 }
 
-void bump_revision(Archive& archive) {
-  if (archive.revision != std::numeric_limits<std::uint64_t>::max()) ++archive.revision;
-}
-
 }  // namespace lumo::companionship

@@ -1,7 +1,6 @@
 #include "core/companionship/sessions.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 #include "core/companionship/archive_json.h"
@@ -16,10 +15,6 @@ std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? 
 std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) { return (b != 0 && a > kMax / b) ? kMax : a * b; }
 std::uint64_t sub_or_zero(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
-constexpr std::array<std::string_view, 4> kActivities = {"work", "game", "movie", "sleep"};
-constexpr std::array<std::string_view, 4> kEndReasons = {"stopped", "replaced", "completed", "interrupted"};
-
-bool one_of(const auto& list, std::string_view v) { return std::find(list.begin(), list.end(), v) != list.end(); }
 
 // Adds counted time [from, to) to the intervals, merging with a last interval that
 // ends exactly where this one begins.
@@ -70,9 +65,8 @@ Json to_json(const FinalizeAnswer& a) {
 Sessions::Sessions(Store& store, Clock& clock, EventSink events)
     : store_(store), clock_(clock), events_(std::move(events)) {}
 
-// Each operation below: lock, load, refuse a pending restore, change, raise the
-// revision, save. The answer is taken before the save so a failed save answers
-// nothing.
+// Each operation below: lock, load, refuse a pending restore, change, commit. The
+// answer is taken before the commit so a failed commit answers nothing.
 
 Result<Archive> Sessions::restore() {
   return store_.with_lock([&](Store::Lock& lock) -> Result<Archive> {
@@ -89,8 +83,7 @@ Result<Archive> Sessions::restore() {
     }
     archive->cleanExit = false;
     Archive answer = *archive;
-    bump_revision(*archive);
-    if (auto s = store_.save(lock, *archive); !s) return std::move(s).take_error();
+    if (auto s = store_.commit(lock, *archive); !s) return std::move(s).take_error();
     return answer;
   });
 }
@@ -101,7 +94,7 @@ Result<Session> Sessions::start(std::string_view activity_id, std::uint64_t targ
     if (!archive) return std::move(archive).take_error();
     if (auto s = refuse_pending_restore(*archive); !s) return std::move(s).take_error();
     if (archive->current) return Err{std::string(kSessionExistsText)};
-    if (!one_of(kActivities, activity_id) || target_seconds < kMinTargetSeconds || target_seconds > kMaxTargetSeconds) {
+    if (!is_activity_id(activity_id) || target_seconds < kMinTargetSeconds || target_seconds > kMaxTargetSeconds) {
       return Err{std::string(kInvalidStartText)};
     }
     const std::uint64_t now = clock_.now_ms();
@@ -113,8 +106,7 @@ Result<Session> Sessions::start(std::string_view activity_id, std::uint64_t targ
     s.startedAt = now;
     s.checkpointAt = now;
     archive->current = s;
-    bump_revision(*archive);
-    if (auto st = store_.save(lock, *archive); !st) return std::move(st).take_error();
+    if (auto st = store_.commit(lock, *archive); !st) return std::move(st).take_error();
     return s;
   });
 }
@@ -128,8 +120,7 @@ Result<Session> Sessions::pause(std::string_view session_id) {
     if (!s) return std::move(s).take_error();
     if (!(*s)->paused) pause_at(**s, clock_.now_ms());
     Session answer = **s;
-    bump_revision(*archive);
-    if (auto st = store_.save(lock, *archive); !st) return std::move(st).take_error();
+    if (auto st = store_.commit(lock, *archive); !st) return std::move(st).take_error();
     return answer;
   });
 }
@@ -152,8 +143,7 @@ Result<Session> Sessions::resume(std::string_view session_id) {
       s.recoveryKind.reset();
     }
     Session answer = s;
-    bump_revision(*archive);
-    if (auto st = store_.save(lock, *archive); !st) return std::move(st).take_error();
+    if (auto st = store_.commit(lock, *archive); !st) return std::move(st).take_error();
     return answer;
   });
 }
@@ -166,8 +156,7 @@ Status Sessions::checkpoint(std::string_view session_id) {
     auto s = current_session(*archive, session_id);
     if (!s) return std::move(s).take_error();
     if (!(*s)->paused) accrue(**s, clock_.now_ms());
-    bump_revision(*archive);
-    return store_.save(lock, *archive);
+    return store_.commit(lock, *archive);
   });
 }
 
@@ -189,7 +178,7 @@ Result<FinalizeAnswer> Sessions::finalize(std::string_view session_id, std::stri
       }
       return replay;
     }
-    if (!one_of(kEndReasons, reason)) return Err{std::string(kInvalidReasonText)};
+    if (!is_end_reason(reason)) return Err{std::string(kInvalidReasonText)};
     auto found = current_session(*archive, session_id);
     if (!found) return std::move(found).take_error();
     const Session& s = **found;
@@ -232,8 +221,7 @@ Result<FinalizeAnswer> Sessions::finalize(std::string_view session_id, std::stri
     if (auto st = apply_settlement(*archive, *settlement); !st) return std::move(st).take_error();
     archive->history.push_back(record);
     archive->current.reset();
-    bump_revision(*archive);
-    if (auto st = store_.save(lock, *archive); !st) return std::move(st).take_error();
+    if (auto st = store_.commit(lock, *archive); !st) return std::move(st).take_error();
     settled = true;
     return FinalizeAnswer{std::move(record), std::move(*settlement), false};
   });
@@ -258,8 +246,7 @@ Status Sessions::exit_checkpoint() {
       s.recoveryKind = "normal";
     }
     archive->cleanExit = true;
-    bump_revision(*archive);
-    return store_.save(lock, *archive);
+    return store_.commit(lock, *archive);
   });
 }
 

@@ -244,7 +244,7 @@ TEST_F(SessionsTest, PendingRestoreRefusesEveryCommandButLetsExitSucceed) {
     auto lock = store.lock();
     auto a = store.load(*lock);
     a->pendingUi = PendingUi{"1-x", Json::object()};
-    ASSERT_TRUE(store.save(*lock, *a));
+    ASSERT_TRUE(testing::StoreWriter::write(store, *lock, *a));
   }
   const auto bytes = read_text(main_file());
   const std::string pending(kPendingRestoreText);

@@ -1,5 +1,7 @@
 #include "core/companionship/store.h"
 
+#include <limits>
+
 #include <cstdio>
 #include <exception>
 
@@ -95,7 +97,15 @@ Result<Archive> Store::load(Lock&) {
   return Err{"陪伴存档损坏；正式文件：" + main_error + "；备份文件：" + from_backup.error() + "。已禁止覆盖。"};
 }
 
-Status Store::save(Lock&, const Archive& archive) {
+Status Store::commit(Lock& lock, Archive& archive) {
+  if (archive.revision == std::numeric_limits<std::uint64_t>::max()) return Err{std::string(kRevisionOverflowText)};
+  ++archive.revision;
+  Status written = write(lock, archive);
+  if (!written) --archive.revision;
+  return written;
+}
+
+Status Store::write(Lock&, const Archive& archive) {
   if (!folder_) return Err{folder_.error()};
   const std::string& folder = *folder_;
   const std::string main = *path_of(kMainFile);

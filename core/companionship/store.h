@@ -3,12 +3,12 @@
 // or pause is lost to a crash, a power loss mid-write or a damaged file.
 //
 // There is no in-memory copy: every operation loads the archive from disk and every
-// change is saved before it answers, all under the one store lock. Files in the
+// change is committed before it answers, all under the one store lock. Files in the
 // archive folder: "state.json" (main copy), "state.backup.json" (the previous good
 // main copy), "state.tmp.json" and "state.backup.tmp.json" (being written).
 //
 // Locking: one Store per process (see process_store() in register.h) and one mutex
-// in it, the store lock. A Lock is held from a change's load through its save; reads
+// in it, the store lock. A Lock is held from a change's load through its commit; reads
 // hold it only while loading (read_snapshot). A holder that fails by an exception
 // leaves the lock poisoned: from then on lock() fails with kPoisonedLockText.
 // Store methods may be called from any thread.
@@ -25,6 +25,10 @@
 
 namespace lumo::companionship {
 
+namespace testing {
+struct StoreWriter;
+}
+
 inline constexpr std::string_view kArchiveFolderName = "companionship-production";
 inline constexpr std::string_view kMainFile = "state.json";
 inline constexpr std::string_view kBackupFile = "state.backup.json";
@@ -34,6 +38,7 @@ inline constexpr std::string_view kBackupTempFile = "state.backup.tmp.json";
 inline constexpr std::string_view kPoisonedLockText = "poisoned lock: another task failed inside";
 inline constexpr std::string_view kPendingRestoreText = "备份恢复尚未完成，请重新加载窗口以继续恢复";
 inline constexpr std::string_view kUpdatedEvent = "companionship-updated";
+inline constexpr std::string_view kRevisionOverflowText = "数据版本溢出";
 
 // Receives the store's broadcasts (name, payload). Called on the saving thread.
 using EventSink = std::function<void(std::string_view event, const Json& payload)>;
@@ -74,12 +79,11 @@ class Store {
   // The archive: a fresh one when neither copy exists (nothing is written), else the
   // main copy, else the backup copy, else the damage message quoting both errors.
   Result<Archive> load(Lock& lock);
-  // Writes `archive` as the new main copy (temporary write + sync, backup rotation
-  // from a main copy that parses, rename, folder sync), then broadcasts
-  // "companionship-updated". On failure the files on disk still hold a loadable
-  // archive equal to the one before the call, except when only the final folder
-  // flush fails: the new main copy is then in place but not known to be durable.
-  Status save(Lock& lock, const Archive& archive);
+  // Commits a change: raises `archive.revision` by exactly one and writes it as the
+  // new main copy (see write()). Every change to the archive goes through here, so
+  // no two saved archives share a revision. Fails with kRevisionOverflowText at the
+  // largest revision; on any failure `archive.revision` is left as it was.
+  Status commit(Lock& lock, Archive& archive);
   // lock + load + unlock.
   Result<Archive> read_snapshot();
 
@@ -104,6 +108,14 @@ class Store {
   Result<std::string> path_of(std::string_view name) const;
 
  private:
+  friend struct testing::StoreWriter;
+
+  // Writes `archive` as the new main copy (temporary write + sync, backup rotation
+  // from a main copy that parses, rename, folder sync), then broadcasts
+  // "companionship-updated". On failure the files on disk still hold a loadable
+  // archive equal to the one before the call, except when only the final folder
+  // flush fails: the new main copy is then in place but not known to be durable.
+  Status write(Lock& lock, const Archive& archive);
   void poison();
 
   FileSystem& fs_;

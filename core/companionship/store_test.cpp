@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "core/companionship/archive_json.h"
@@ -32,7 +33,7 @@ class RealStoreTest : public ::testing::Test {
   }
   Status save(const Archive& a) {
     auto l = store.lock();
-    return store.save(*l, a);
+    return testing::StoreWriter::write(store, *l, a);
   }
 
   TempDir dir;
@@ -63,6 +64,33 @@ TEST_F(RealStoreTest, SavesCreateFolderThenRotateTheBackup) {
   EXPECT_FALSE(read_text(file(kTempFile)));
   EXPECT_FALSE(read_text(file(kBackupTempFile)));
   EXPECT_EQ(events, (std::vector<std::string>{"companionship-updated:null", "companionship-updated:null"}));
+}
+
+// A commit writes revision + 1; at the largest revision, or when the write fails, it
+// writes nothing and leaves the caller's revision as it was.
+TEST_F(RealStoreTest, CommitRaisesTheRevisionByOneOrLeavesEverythingAsItWas) {
+  Archive a = with_revision(7);
+  {
+    auto l = store.lock();
+    ASSERT_TRUE(store.commit(*l, a));
+  }
+  EXPECT_EQ(a.revision, 8u);
+  EXPECT_EQ(read_text(file(kMainFile)), serialize_archive(with_revision(8)));
+
+  Archive at_max = with_revision(std::numeric_limits<std::uint64_t>::max());
+  {
+    auto l = store.lock();
+    EXPECT_EQ(store.commit(*l, at_max).error(), kRevisionOverflowText);
+  }
+  EXPECT_EQ(at_max.revision, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(read_text(file(kMainFile)), serialize_archive(with_revision(8)));
+  EXPECT_EQ(events.size(), 1u);
+
+  FaultFileSystem fs;
+  Store unresolved(fs, Err{"no folder"});
+  auto l = unresolved.lock();
+  EXPECT_EQ(unresolved.commit(*l, a).error(), "no folder");
+  EXPECT_EQ(a.revision, 8u);
 }
 
 TEST_F(RealStoreTest, TruncatedMainIsServedFromBackupAndNeverRotatedOverIt) {

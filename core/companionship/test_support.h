@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/companionship/store.h"
+
 namespace lumo::companionship::testing {
 
 class TempDir {
@@ -40,5 +42,11 @@ inline std::optional<std::string> read_text(const std::string& path) {
 inline void write_text(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
+
+// Writes an archive as it stands, without the commit's revision step, for tests
+// that set up or inspect the files exactly.
+struct StoreWriter {
+  static Status write(Store& store, Store::Lock& lock, const Archive& archive) { return store.write(lock, archive); }
+};
 
 }  // namespace lumo::companionship::testing

@@ -8,6 +8,7 @@ import { CharacterManager } from './character/character_manager.js';
 import { SessionView } from './companion/session_view.js';
 import { ClickPick } from './interaction/click_pick.js';
 import { CursorFollow } from './interaction/cursor_follow.js';
+import { InteractiveLock } from './interaction/interactive_lock.js';
 import { FRAME, Stage } from './stage/stage.js';
 
 let page = null;
@@ -35,6 +36,8 @@ export async function startMainPage() {
 
   // Under automation only: error capture, asset overrides and window.__lumoStage.
   const diagnostics = host?.automation ? own(await startDiagnostics()) : null;
+  // Held by every open layer that needs the window to take pointer input.
+  const lock = own(new InteractiveLock());
   const session = own(new SessionView());
   const stage = own(new Stage({ session: () => session.current }));
   const assetFetch = diagnostics ? () => diagnostics.assetFetch() : undefined;
@@ -47,7 +50,7 @@ export async function startMainPage() {
   stage.addFrameStep(FRAME.character, (dt) => characters.update(dt));
   stage.addFrameStep(FRAME.render, () => stage.render());
 
-  page = { stage, characters, session, clickReaction };
+  page = { stage, characters, session, clickReaction, lock };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();

@@ -100,7 +100,7 @@ Result<std::string> BackupService::import(std::string_view content, std::string_
     }
     next.cleanExit = true;
     if (local->revision == UINT64_MAX) return Err{std::string(kRevisionOverflowText)};
-    next.revision = local->revision + 1;
+    next.revision = local->revision;  // the commit below raises it by one
     next.pendingUi = companionship::PendingUi{std::to_string(now) + "-" + new_uuid_v4(), file->ui};
 
     // The pre-restore backup: written in full under a temporary name first, so the
@@ -117,7 +117,7 @@ Result<std::string> BackupService::import(std::string_view content, std::string_
     if (auto s = fs_.rename(temp, path); !s) return std::move(s).take_error();
     if (auto s = fs_.sync_dir(*folder); !s) return std::move(s).take_error();
 
-    if (auto s = store_.save(lock, next); !s) return std::move(s).take_error();
+    if (auto s = store_.commit(lock, next); !s) return std::move(s).take_error();
     return path;
   });
 }
@@ -136,8 +136,7 @@ Status BackupService::ack(std::string_view id) {
     if (!archive->pendingUi) return Ok();
     if (archive->pendingUi->id != id) return Err{std::string(kRestoreChangedText)};
     archive->pendingUi.reset();
-    companionship::bump_revision(*archive);
-    return store_.save(lock, *archive);
+    return store_.commit(lock, *archive);
   });
 }
 

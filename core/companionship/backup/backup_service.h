@@ -27,7 +27,7 @@ inline constexpr std::string_view kRestoreFolder = "restore-backups";
 inline constexpr std::string_view kDigestChangedText = "文件已变化，请重新预览";
 inline constexpr std::string_view kRevisionChangedText = "本地数据已变化，请重新选择文件并确认";
 inline constexpr std::string_view kSessionActiveText = "请先结束当前陪伴（包括暂停的陪伴），再恢复备份";
-inline constexpr std::string_view kRevisionOverflowText = "数据版本溢出";
+using companionship::kRevisionOverflowText;
 inline constexpr std::string_view kRestoreChangedText = "恢复任务已变化";
 
 class BackupService {

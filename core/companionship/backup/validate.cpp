@@ -22,10 +22,6 @@ Status fail(std::string_view text) { return Err{std::string(text)}; }
 
 bool add_overflows(std::uint64_t a, std::uint64_t b, std::uint64_t& out) { return __builtin_add_overflow(a, b, &out); }
 
-bool known_activity(const std::string& id) {
-  return id == "work" || id == "game" || id == "movie" || id == "sleep";
-}
-
 // ---- ui section ----
 
 // A page's date value: a non-negative whole number of milliseconds it can hold. Read
@@ -161,7 +157,7 @@ Status validate_archive(const Archive& a) {
   for (const auto& r : a.history) {
     bool ok = !r.sessionId.empty() && !r.petId.empty() && !records.contains(r.sessionId) && r.startedAt <= r.endedAt &&
               r.endedAt <= kMaxArchiveInstant && r.effectiveSeconds <= r.targetSeconds &&
-              r.targetSeconds <= kMaxTargetSeconds && known_activity(r.activityId);
+              r.targetSeconds <= kMaxTargetSeconds && companionship::is_activity_id(r.activityId);
     if (!ok) return fail("陪伴记录 ID、时长或活动无效");
     records.emplace(r.sessionId, &r);
     std::uint64_t sum = 0;
@@ -175,7 +171,7 @@ Status validate_archive(const Archive& a) {
     bool ok = !c.sessionId.empty() && !records.contains(c.sessionId) && !c.petId.empty() &&
               c.targetSeconds >= kMinTargetSeconds && c.targetSeconds <= kMaxTargetSeconds &&
               c.activeMs <= c.targetSeconds * 1000 && c.startedAt <= c.checkpointAt &&
-              c.checkpointAt <= kMaxArchiveInstant && known_activity(c.activityId);
+              c.checkpointAt <= kMaxArchiveInstant && companionship::is_activity_id(c.activityId);
     if (!ok) return fail(bad);
     std::uint64_t sum = 0;
     if (auto s = check_intervals(c.activeIntervals, c.startedAt, c.checkpointAt, sum); !s) return s;

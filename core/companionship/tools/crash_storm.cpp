@@ -42,8 +42,6 @@ int main(int argc, char** argv) {
   if (auto r = sessions.restore()) ack(revision(), "restore", r->current ? r->current->sessionId : "");
   else std::fprintf(stderr, "[storm] restore: %s\n", r.error().c_str());
 
-  static const char* kActivities[] = {"work", "game", "movie", "sleep"};
-  static const char* kReasons[] = {"stopped", "replaced", "completed", "interrupted"};
   for (;;) {
     auto snap = store.read_snapshot();
     if (!snap) {
@@ -53,7 +51,8 @@ int main(int argc, char** argv) {
     const std::string id = snap->current ? snap->current->sessionId : "";
     const int pick = static_cast<int>(rng() % 10);
     if (id.empty()) {
-      if (auto s = sessions.start(kActivities[rng() % 4], 300 + rng() % 600)) ack(revision(), "start", s->sessionId);
+      auto s = sessions.start(kActivityIds[rng() % kActivityIds.size()], 300 + rng() % 600);
+      if (s) ack(revision(), "start", s->sessionId);
     } else if (pick < 3) {
       if (sessions.checkpoint(id)) ack(revision(), "checkpoint", id);
     } else if (pick < 5) {
@@ -65,7 +64,7 @@ int main(int argc, char** argv) {
     } else if (pick < 9) {
       if (auto r = sessions.restore()) ack(revision(), "restore", id);
     } else {
-      auto f = sessions.finalize(id, kReasons[rng() % 4]);
+      auto f = sessions.finalize(id, kEndReasons[rng() % kEndReasons.size()]);
       if (f && !f->replayed) ack(revision(), "finalize", id);
     }
   }
