@@ -11,7 +11,7 @@ const collator = new Intl.Collator();
 // It also keeps the matches of the queries typed on the way to the current one: a
 // query that extends one of them can only match among its matches, so typing on
 // searches fewer names and deleting back finds its matches kept.
-/** @type {WeakMap<object[], {records: object, length: number, recs: any[], order: Int32Array, narrowed: {q: string, initials: boolean, matches: number[]}[]}>} */
+/** @type {WeakMap<object[], {records: object, length: number, recs: any[], order: Int32Array, narrowed: {q: string, initials: boolean, matches: number[], shown: object | null}[]}>} */
 const prepared = new WeakMap();
 
 function prepare(apps, records) {
@@ -59,19 +59,22 @@ export function rankApps(apps, query, { records, useCounts, recent }) {
     narrowed.pop();
   }
   const within = narrowed.length ? narrowed[narrowed.length - 1] : null;
-  let candidates = within?.matches;
+  let step = within;
   if (within?.q !== q) {
     const matches = [];
-    const from = candidates ?? apps.keys();
+    const from = within?.matches ?? apps.keys();
     for (const i of from) if (scoreNormalised(recs[i], q, initialsToo) > 0) matches.push(i);
-    narrowed.push({ q, initials: initialsToo, matches });
-    candidates = matches;
+    step = { q, initials: initialsToo, matches, shown: null };
+    narrowed.push(step);
   }
+  // Deleting back to a query shows what it showed, unless a launch changed the records.
+  const { shown } = step;
+  if (shown && shown.useCounts === useCounts && shown.recent === recent) return shown.list.slice();
   const before = (a, b) => b.s - a.s || b.uses - a.uses || byRecent(a.pos, b.pos) || a.order - b.order;
   // The best MAX_RESULTS so far, in order; a newcomer goes after its equals, as a
   // stable sort of the whole list would put it.
   const best = [];
-  for (const i of candidates) {
+  for (const i of step.matches) {
     const s = scoreNormalised(recs[i], q, initialsToo);
     const app = apps[i];
     const x = { app, s, uses: useCount(useCounts, app.path), pos: recentPos.get(app.path) ?? -1, order: order[i] };
@@ -81,7 +84,9 @@ export function rankApps(apps, query, { records, useCounts, recent }) {
     best.splice(at, 0, x);
     if (best.length > MAX_RESULTS) best.pop();
   }
-  return best.map((x) => x.app);
+  const list = best.map((x) => x.app);
+  step.shown = { useCounts, recent, list };
+  return list.slice();
 }
 
 function useCount(useCounts, path) {

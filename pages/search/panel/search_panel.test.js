@@ -240,4 +240,30 @@ describe('favourites through the card menu', () => {
     expect(tiles().map((t) => t.querySelector('.result-path')?.textContent)).toEqual(['/apps/1.desktop', '/apps/2.desktop']);
     expect(tiles().map((t) => t.dataset.index)).toEqual(['0', '1']);
   });
+
+  it('a tile whose place is taken by another program gets none of the old one\'s icon or launch', async () => {
+    const apps = [{ name: 'Tool a', path: '/apps/a.desktop' }, { name: 'Tool b', path: '/apps/b.desktop' }];
+    const answers = {};
+    const core = start({
+      [COMMANDS.indexApps]: apps,
+      [COMMANDS.appIcon]: ({ path }) => new Promise((resolve) => { answers[path] = resolve; }),
+    });
+    await panel.refreshIndex();
+    await type('tool');
+    const first = tiles()[0];
+    await type('tool b'); // Tool b moves into the first place while Tool a's icon is still coming
+    expect(tiles()[0]).not.toBe(first);
+    answers['/apps/a.desktop']('data:image/png;base64,QQ==');
+    await settle();
+    expect(tiles()[0].querySelector('.result-icon').textContent).toBe('▣');
+    answers['/apps/b.desktop']('data:image/png;base64,Qg==');
+    await settle();
+    expect(tiles()[0].querySelector('img').getAttribute('src')).toBe('data:image/png;base64,Qg==');
+    await type('tool'); // Tool a is back in its place, drawn with its icon at once
+    expect(tiles()[0].querySelector('img').getAttribute('src')).toBe('data:image/png;base64,QQ==');
+    expect(tiles()[1].querySelector('img').getAttribute('src')).toBe('data:image/png;base64,Qg==');
+    tiles()[1].click();
+    await settle();
+    expect(core.calls.find(([c]) => c === COMMANDS.launchApp)[1]).toEqual({ path: '/apps/b.desktop' });
+  });
 });
