@@ -242,7 +242,15 @@ def test_focus_loss_closes_the_window(launch, profile, desktop, programs):
     other = subprocess.Popen(["xmessage", "-geometry", "+10+10", "-title", "elsewhere", "elsewhere"], env=desktop.env(),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        wid = desktop.xdotool("search", "--sync", "--name", "^elsewhere$").split()[0]
+        # xdotool's search fails outright when a window it is looking at goes away meanwhile.
+        wid = None
+        for _ in range(20):
+            try:
+                wid = desktop.xdotool("search", "--sync", "--name", "^elsewhere$").split()[0]
+                break
+            except subprocess.CalledProcessError:
+                time.sleep(0.2)
+        assert wid, "the other window never appeared"
         desktop.xdotool("windowactivate", "--sync", wid)
         _wait_visible(app, False)
     finally:
