@@ -48,7 +48,7 @@ export class Diagnostics {
   }
 
   /** Exposes the page's parts to scenarios as `window.__lumoStage`. */
-  expose({ stage, characters, session, clickReaction }) {
+  expose({ stage, characters, session, clickReaction, lock, companion, interaction }) {
     const { errors } = this;
     this.win.__lumoStage = {
       errors,
@@ -56,10 +56,36 @@ export class Diagnostics {
       state: () => characters.authority.snapshot(),
       /** The stage and running character, for diagnostics. */
       internals: () => ({ stage, runtime: characters.running }),
-      /** Hands the page a companion session view, as the companion client will. */
-      setSessionView(view) {
-        session.set(view);
-        characters.running?.syncCompanion(session.current);
+      /** The companion client's state and who holds the interactive lock. */
+      companion() {
+        const { client } = companion;
+        return {
+          current: session.current,
+          busy: client.busy,
+          restoring: client.restoring,
+          retryAfter: client.retryAfter,
+          lock: [...lock.holders],
+        };
+      },
+      /** The window interaction's counters and flags; `probe(false)` stops the cursor probe (benchmarks). */
+      interaction: () => ({
+        interactive: interaction.probe.interactive,
+        probes: interaction.probe.probes,
+        switches: interaction.probe.switches,
+        lastHitProbe: interaction.probe.lastHitProbe,
+        lastSwitchProbe: interaction.probe.lastSwitchProbe,
+        interval: interaction.probe.interval,
+        pressing: interaction.press.pressing,
+        clicks: interaction.press.clicks,
+        drags: interaction.press.drags,
+        facts: { x: interaction.facts.x, y: interaction.facts.y, scale: interaction.facts.scale },
+        prefs: { ...interaction.prefs.prefs },
+        autostart: interaction.prefs.autostart,
+        rescues: interaction.position.rescues,
+        lockHeld: interaction.probe.lock.held,
+      }),
+      setProbeRunning(on) {
+        interaction.probe.setRunning(Boolean(on));
       },
       /** Hides or shows the model; the frame loop keeps clearing and drawing the empty stage. */
       setModelVisible(visible) {
