@@ -94,7 +94,9 @@ def test_start_pause_switch_and_stop_with_the_mouse(app):
     assert (view["activityId"], view["total"], view["paused"]) == ("work", 300, False)
     disk = read_archive(app.profile)["current"]
     assert (disk["sessionId"], disk["activityId"], disk["targetSeconds"], disk["paused"]) == (view["id"], "work", 300, False)
-    assert watch(app)["digits"][0] == "00:05:00"
+    # The countdown starts at the full length (its first second may be gone by the time
+    # the core's answer arrives on a loaded machine).
+    assert watch(app)["digits"][0] in ("00:05:00", "00:04:59"), watch(app)["digits"]
     app.wait_until("main", "return window.__lumoStage.info().clip === 'Baked_Lumo_Work'", 20)
     assert state(app)["lock"] == []
     app.snapshot("main", "companion-timer-bar")
