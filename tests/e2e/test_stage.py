@@ -4,7 +4,7 @@ the character channel, and reports models that cannot be loaded."""
 import json
 import time
 
-from companion_ui import start_session, timer_button
+from companion_ui import click_at, start_session, timer_button
 
 LOADED = "return document.documentElement.dataset.modelStatus === 'loaded'"
 NOT_A_GLB = "响应不是有效 GLB；请检查文件路径（开发服务器可能返回了 HTML）"
@@ -48,8 +48,8 @@ def test_lumo02_idle_click_jump_and_work_view(app):
     assert abs(i["rect"]["centreX"] - 300) < 15
     app.snapshot("main", "stage-lumo02-idle")
 
-    x, y = pet_on_screen(app)
-    app.desktop.xdotool("mousemove", x, y, "click", 1)
+    # Clicks reach the window once the cursor probe finds the cursor over the pet.
+    click_at(app, pet_on_screen(app))
     app.wait_until("main", "return window.__lumoStage.info().state === 'click'", 10)
     time.sleep(0.9)  # in the air
     i = info(app)
@@ -69,8 +69,7 @@ def test_lumo02_idle_click_jump_and_work_view(app):
     assert i["cells"] == [5, 5, 5]
     app.snapshot("main", "stage-lumo02-work-yaw-45")
     # A click during the session is refused.
-    x, y = pet_on_screen(app)
-    app.desktop.xdotool("mousemove", x, y, "click", 1)
+    click_at(app, pet_on_screen(app))
     time.sleep(0.3)
     assert info(app)["state"] == "companion"
     # Paused, the pet idles and the camera returns to the idle view.

@@ -86,14 +86,13 @@ export class SessionTimer {
   }
 
   /**
-   * Frame step: under the pet. The cursor probe asks `hitTest` while the cursor is near;
-   * once it stops being engaged the card closes after the tail.
+   * Frame step: under the pet. (The card opens and closes only in `hitTest`, which the
+   * cursor probe calls on every probe, however slow the frames.)
    */
   place(rect) {
     if (!this.visible) return;
     this.el.style.left = rect ? `${rect.centreX}px` : '';
     this.el.style.top = rect ? `${rect.bottom + 18}px` : '';
-    if (this.expanded && this.now() - this.engagedAt > ENGAGE_TAIL_MS) this.el.classList.remove('is-expanded');
   }
 
   dispose() {
