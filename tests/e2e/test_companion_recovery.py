@@ -84,6 +84,16 @@ def test_a_killed_session_continues_without_the_lost_time_then_ends_interrupted(
 def test_a_tray_quit_mid_session_comes_back_paused_normal(launch, profile):
     app = started(launch, profile)
     start_session(app, "work", 0, 30)
+    # While the archive folder refuses writes, quitting keeps the program and says why.
+    immutable(profile.archive_dir, True)
+    try:
+        app.activate_tray("quit")
+        app.wait_until("main", "return window.__lumoStage.toasts.some((t) => t.text.startsWith('退出前保存失败：'))", 20)
+        shown = [t for t in app.eval("main", "return window.__lumoStage.toasts") if t["text"].startswith("退出前保存失败：")]
+        assert len(shown) == 1 and shown[0]["ms"] == 5000 and len(shown[0]["text"]) > len("退出前保存失败："), shown
+        assert app.alive()
+    finally:
+        immutable(profile.archive_dir, False)
     app.activate_tray("quit")
     assert app.wait_exit() == 0
     app = started(launch, profile)

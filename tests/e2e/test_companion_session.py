@@ -17,7 +17,7 @@ from harness import Desktop
 WATCH = """
     const w = window.__lumoWatch = { digits: [], ended: [], radialClosing: null, menuShown: null };
     const strong = document.querySelector('#companion-timer strong');
-    new MutationObserver(() => w.digits.push(strong.textContent)).observe(strong, { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => w.digits.push([strong.textContent, Date.now()])).observe(strong, { childList: true, characterData: true, subtree: true });
     window.addEventListener('lumo:companion-ended', (e) => w.ended.push(e.detail));
     const radial = document.getElementById('radial');
     new MutationObserver(() => { if (radial.classList.contains('is-closing')) w.radialClosing ??= performance.now(); })
@@ -94,7 +94,11 @@ def test_start_pause_switch_and_stop_with_the_mouse(app):
     assert (view["activityId"], view["total"], view["paused"]) == ("work", 300, False)
     disk = read_archive(app.profile)["current"]
     assert (disk["sessionId"], disk["activityId"], disk["targetSeconds"], disk["paused"]) == (view["id"], "work", 300, False)
-    assert watch(app)["digits"][0] == "00:05:00"
+    # The countdown starts at the full length less what the core has counted by the time
+    # its answer is shown (a loaded machine can take seconds to answer).
+    text, shown_at = watch(app)["digits"][0]
+    counted = (shown_at - disk["startedAt"]) // 1000
+    assert text in [f"00:0{m}:{s:02d}" for m, s in (divmod(300 - c, 60) for c in (counted - 1, counted))], (text, counted)
     app.wait_until("main", "return window.__lumoStage.info().clip === 'Baked_Lumo_Work'", 20)
     assert state(app)["lock"] == []
     app.snapshot("main", "companion-timer-bar")

@@ -26,15 +26,10 @@ export class SessionTimer {
     this.pause = this.card?.querySelector('.timer-pause') ?? null;
     this.stop = this.card?.querySelector('.timer-stop') ?? null;
     this.engagedAt = -Infinity;
-    this.pointer = null;
     this.onPause = () => onPause();
     this.onStop = () => onStop();
-    this.onMove = (e) => { this.pointer = { x: e.clientX, y: e.clientY }; };
-    this.onOut = (e) => { if (!e.relatedTarget) this.pointer = null; };
     this.pause?.addEventListener('click', this.onPause);
     this.stop?.addEventListener('click', this.onStop);
-    doc.addEventListener('pointermove', this.onMove);
-    doc.addEventListener('mouseout', this.onOut);
   }
 
   get visible() {
@@ -90,19 +85,18 @@ export class SessionTimer {
     return overBar || overCard;
   }
 
-  /** Frame step: under the pet; the card follows the pointer while the page sees it. */
+  /**
+   * Frame step: under the pet. (The card opens and closes only in `hitTest`, which the
+   * cursor probe calls on every probe, however slow the frames.)
+   */
   place(rect) {
     if (!this.visible) return;
     this.el.style.left = rect ? `${rect.centreX}px` : '';
     this.el.style.top = rect ? `${rect.bottom + 18}px` : '';
-    if (this.pointer) this.hitTest(this.pointer.x, this.pointer.y);
-    else if (this.expanded && this.now() - this.engagedAt > ENGAGE_TAIL_MS) this.el.classList.remove('is-expanded');
   }
 
   dispose() {
     this.pause?.removeEventListener('click', this.onPause);
     this.stop?.removeEventListener('click', this.onStop);
-    this.doc.removeEventListener('pointermove', this.onMove);
-    this.doc.removeEventListener('mouseout', this.onOut);
   }
 }

@@ -51,6 +51,9 @@ export class Menus {
   }
 
   onMouseDown(event) {
+    // The recovery dialog is modal: a press elsewhere leaves the focus on it.
+    const { recovery } = this.companion;
+    if (recovery.visible && !recovery.contains(event.target)) event.preventDefault();
     if (!this.radial.isOpen || event.button === 2) return;
     if (event.button === 0 && this.hitPet(event.clientX, event.clientY)) return;
     if (!this.radial.contains(event.target)) this.radial.close();
