@@ -8,6 +8,7 @@ import { ABOUT_HTML } from './about/about_body.js';
 import { COMPANION_HTML, CompanionBody } from './companion/projects_body.js';
 import { GENERAL_HTML, GeneralBody } from './general/general_body.js';
 import { PrefsRecord } from './prefs_record.js';
+import { REMINDERS_HTML, RemindersBody } from './reminders/reminders_body.js';
 import { SEARCH_HTML, SearchBody } from './search/search_body.js';
 import { settingsHtml, TabColumn } from './tabs.js';
 import { TransitionGuard } from './transition_guard.js';
@@ -47,7 +48,7 @@ export class SettingsView {
     root.id = 'settings-view';
     root.hidden = true;
     root.innerHTML = settingsHtml({
-      general: GENERAL_HTML, companion: COMPANION_HTML, search: SEARCH_HTML, about: ABOUT_HTML,
+      general: GENERAL_HTML, companion: COMPANION_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML, about: ABOUT_HTML,
     });
     document.body.append(root);
     this.root = root;
@@ -60,7 +61,8 @@ export class SettingsView {
       alert: this.deps.alert ?? ((text) => document.defaultView.alert(text)),
     });
     this.general.render();
-    this.parts.push(this.tabs, this.general,
+    this.reminders = new RemindersBody({ root: this.tabs.body('reminders'), storage, emit });
+    this.parts.push(this.tabs, this.general, this.reminders,
       new CompanionBody({ root: this.tabs.body('companion') }),
       new SearchBody({ root: this.tabs.body('search'), refreshIndex: () => panel.refreshIndex() }));
 
@@ -83,8 +85,7 @@ export class SettingsView {
   }
 
   #onTab(key) {
-    // Bodies that reload on their tab join here as they land.
-    void key;
+    if (key === 'reminders') this.reminders.render();
   }
 
   /** Swaps the panel for the view and tells the pet page the view is up. */
@@ -149,6 +150,11 @@ export class SettingsView {
   /** Back arrow, or Escape while the view is shown: the search panel again. */
   async back() {
     if (!this.deps || !this.isShown) return;
+    // Escape with the reminder dialog open closes only the dialog.
+    if (this.reminders.dialogOpen) {
+      this.reminders.closeDialog();
+      return;
+    }
     if (!this.guard.take()) return;
     const { invoke, emit } = this.deps;
     const panel = this.panel;

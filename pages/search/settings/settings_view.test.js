@@ -206,3 +206,49 @@ describe('general body', () => {
     expect(view.deps.alert).toHaveBeenCalledWith('退出前保存失败：磁盘已满');
   });
 });
+
+describe('reminders body', () => {
+  const stored = () => JSON.parse(localStorage.getItem('lumo.reminders.v1'));
+
+  it('deletes and adds in stored order, telling the pet page the whole list each time', async () => {
+    const a = { id: 'r1', text: '喝水', at: Date.now() + 60_000, status: 'pending' };
+    const b = { id: 'r2', text: '休息', at: Date.now() + 120_000, status: 'fired' };
+    localStorage.setItem('lumo.reminders.v1', JSON.stringify([a, b, { ...a, id: 'r3' }]));
+    const h = await start();
+    $('[data-setting="reminders"]').click();
+    expect([...document.querySelectorAll('.reminder-row strong')].map((e) => e.textContent)).toEqual(['喝水', '休息', '喝水']);
+
+    document.querySelector('.reminder-delete[data-id="r1"]').click();
+    await flush();
+    expect(stored().map((r) => r.id)).toEqual(['r2', 'r3']);
+    expect(h.emitted.at(-1)).toEqual([EVENTS.remindersChanged, stored()]);
+
+    $('#add-reminder').click();
+    expect(document.activeElement).toBe($('#reminder-text'));
+    $('#reminder-save').click(); // empty text: nothing but the focus
+    expect(stored()).toHaveLength(2);
+    $('#reminder-text').value = '开会';
+    $('#reminder-save').click();
+    await flush();
+    expect(stored().map((r) => r.text)).toEqual(['休息', '喝水', '开会']);
+    expect($('#reminder-dialog').hidden).toBe(true);
+    expect(h.emitted.at(-1)).toEqual([EVENTS.remindersChanged, stored()]);
+  });
+
+  it('closes only the dialog on back, and logs a failing notice', async () => {
+    await start({ emitFails: (e) => e === EVENTS.remindersChanged });
+    await view.openPrepared();
+    $('[data-setting="reminders"]').click();
+    $('#add-reminder').click();
+    await view.back();
+    expect($('#reminder-dialog').hidden).toBe(true);
+    expect(view.shown).toBe(true);
+
+    $('#add-reminder').click();
+    $('#reminder-text').value = '拉伸';
+    $('#reminder-save').click();
+    await flush();
+    expect(stored().map((r) => r.text)).toEqual(['拉伸']);
+    expect(console.warn).toHaveBeenCalledWith('[settings] reminder event failed', 'bus down');
+  });
+});
