@@ -252,3 +252,22 @@ describe('reminders body', () => {
     expect(console.warn).toHaveBeenCalledWith('[settings] reminder event failed', 'bus down');
   });
 });
+
+describe('transition guard', () => {
+  it('runs on the real timer functions, which refuse another `this`', async () => {
+    vi.useRealTimers();
+    const { TransitionGuard } = await import('./transition_guard.js');
+    const strict = { setTimeout: globalThis.setTimeout, clearTimeout: globalThis.clearTimeout };
+    // The browser's timers throw when called as another object's method.
+    vi.spyOn(globalThis, 'setTimeout').mockImplementation(function (fn, ms) {
+      if (this !== undefined && this !== globalThis) throw new TypeError('Illegal invocation');
+      return strict.setTimeout.call(globalThis, fn, ms);
+    });
+    const guard = new TransitionGuard();
+    expect(guard.take()).toBe(true);
+    expect(guard.take()).toBe(false);
+    guard.releaseLater();
+    await new Promise((r) => strict.setTimeout.call(globalThis, r, 150));
+    expect(guard.held).toBe(false);
+  });
+});

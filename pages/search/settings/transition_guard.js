@@ -4,7 +4,7 @@
 export const GUARD_GRACE_MS = 120;
 
 export class TransitionGuard {
-  constructor({ setTimer = setTimeout, clearTimer = clearTimeout } = {}) {
+  constructor({ setTimer = (fn, ms) => setTimeout(fn, ms), clearTimer = (id) => clearTimeout(id) } = {}) {
     this.setTimer = setTimer;
     this.clearTimer = clearTimer;
     this.held = false;
