@@ -77,6 +77,9 @@ def main():
         print(f"near/baseline CPU ratio: {statistics.median(results['near (16 ms)']) / base:.3f}")
         print(f"far/baseline CPU ratio:  {statistics.median(results['far (200 ms)']) / base:.3f}")
         print(f"load average during the run: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+    except Exception:
+        print(app.log()[-3000:])
+        raise
     finally:
         app.stop()
         desktop.close()

@@ -81,7 +81,12 @@ def measure(app, sid, seconds):
 def click_pet(app):
     outer = app.window("main")["outer"]
     rect = app.eval("main", "return window.__lumoStage.info().rect")
-    app.desktop.xdotool("mousemove", outer["x"] + round(rect["centreX"]), outer["y"] + round(rect["centreY"]), "click", 1)
+    app.desktop.xdotool("mousemove", outer["x"] + round(rect["centreX"]), outer["y"] + round(rect["centreY"]))
+    # The window passes clicks through until the cursor probe finds the pet under the cursor.
+    deadline = time.time() + 10
+    while app.window("main")["inputPassThrough"] and time.time() < deadline:
+        time.sleep(0.05)
+    app.desktop.xdotool("click", 1)
 
 
 def main():

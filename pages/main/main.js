@@ -12,6 +12,7 @@ import { Interaction } from './interaction/interaction.js';
 import { InteractiveLock } from './interaction/interactive_lock.js';
 import { petHitTest } from './interaction/pet_hit.js';
 import { Menus } from './menus/menus.js';
+import { Reminders } from './reminders/reminders.js';
 import { FRAME, Stage } from './stage/stage.js';
 
 let page = null;
@@ -50,12 +51,15 @@ export async function startMainPage() {
   const hitPet = petHitTest({ stage, characters });
   const petRect = () => stage.screenRect();
   const companion = own(new Companion({ lock, session, invoke, listen, stage }));
-  const menus = own(new Menus({ lock, invoke, petRect, hitPet, companion }));
+  const menus = own(new Menus({ lock, invoke, petRect, hitPet, companion, onRemind: () => reminders.open() }));
   own(new CursorFollow({ characters }));
   // Click-through except on the pet, the cursor probe, press and drag, window preferences.
   const interaction = own(new Interaction({
     stage, characters, lock, sessionTimer: companion,
     onPetClick: () => { clickReaction.run(); menus.closeForPetClick(); },
+  }));
+  const reminders = own(new Reminders({
+    lock, clickReaction, applyClickThrough: () => interaction.prefs.applyClickThrough(),
   }));
 
   stage.addFrameStep(FRAME.sessionTimer, () => companion.tick());
@@ -67,7 +71,7 @@ export async function startMainPage() {
   stage.addFrameStep(FRAME.drag, interaction.dragStep);
   stage.addFrameStep(FRAME.cursorProbe, interaction.probeStep);
 
-  page = { stage, characters, session, clickReaction, lock, companion, menus, interaction };
+  page = { stage, characters, session, clickReaction, lock, companion, menus, interaction, reminders };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();

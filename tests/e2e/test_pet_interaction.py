@@ -327,3 +327,26 @@ def test_a_pet_on_a_removed_monitor_comes_back(launch_on, profile):
         assert app.eval("main", "return window.__lumoStage.errors") == []
     finally:
         two.close()
+
+
+def test_at_scale_2_the_probe_finds_the_pet_in_physical_pixels(launch, profile, desktop):
+    app = launch(profile, {"GDK_SCALE": "2"})
+    app.wait_started("main")
+    wait_loaded(app)
+    w = app.window("main")
+    assert w["scale"] == 2 and w["outer"]["width"] == 1200
+    outer = w["outer"]
+    desktop.xdotool("mousemove", outer["x"] + 40, outer["y"] + 40)
+    time.sleep(0.5)
+    assert pass_through(app)
+    app.snapshot("main", "pet-interaction-scale2-cursor-away")
+    # The pet's rectangle is in CSS pixels: twice that on the screen.
+    rect = info(app)["rect"]
+    x, y = outer["x"] + round(rect["centreX"] * 2), outer["y"] + round(rect["centreY"] * 2)
+    desktop.xdotool("mousemove", x, y)
+    wait_for(lambda: not pass_through(app), what="the window to take input over the pet")
+    app.snapshot("main", "pet-interaction-scale2-cursor-over-pet")
+    desktop.xdotool("click", 1)
+    app.wait_until("main", "return window.__lumoStage.info().jumps === 1", 60)
+    assert interaction(app)["facts"]["scale"] == 2
+    assert app.eval("main", "return window.__lumoStage.errors") == []

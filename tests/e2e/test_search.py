@@ -52,11 +52,13 @@ def test_shortcut_creates_toggles_and_recentres_the_search_window(app, desktop):
     app.wait_started("search")
     app.snapshot("search", "search-window-shortcut")
 
+    # Moved elsewhere (as a window manager would; the launcher page may not move its
+    # window itself), then hidden and shown again.
+    desktop.xdotool("windowmove", w["xid"], 10, 20)
+    moved = _wait_window(app, lambda v: (v["outer"]["x"], v["outer"]["y"]) == (10, 20))
+    assert (moved["outer"]["x"], moved["outer"]["y"]) == (10, 20)
     desktop.xdotool("key", "ctrl+shift+space")
     _search_window(app, visible=False)
-
-    # Moved elsewhere while hidden (the launcher page may not move its window itself).
-    desktop.xdotool("windowmove", app.window("search")["xid"], 10, 20)
     desktop.xdotool("key", "ctrl+shift+space")
     w = _shown_at(app, 420, 497)
     assert (w["outer"]["x"], w["outer"]["y"]) == (420, 497)

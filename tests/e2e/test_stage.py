@@ -37,6 +37,15 @@ def pet_on_screen(app):
     return outer["x"] + round(rect["centreX"]), outer["y"] + round(rect["centreY"])
 
 
+def click_pet(app, x, y):
+    """Clicks the pet at (x, y) once the window takes input there (it passes clicks through elsewhere)."""
+    app.desktop.xdotool("mousemove", x, y)
+    deadline = time.time() + 30
+    while app.window("main")["inputPassThrough"] and time.time() < deadline:
+        time.sleep(0.05)
+    app.desktop.xdotool("click", 1)
+
+
 def test_lumo02_idle_click_jump_and_work_view(app):
     wait_loaded(app, "lumo02")
     i = info(app)
@@ -48,8 +57,7 @@ def test_lumo02_idle_click_jump_and_work_view(app):
     assert abs(i["rect"]["centreX"] - 300) < 15
     app.snapshot("main", "stage-lumo02-idle")
 
-    x, y = pet_on_screen(app)
-    app.desktop.xdotool("mousemove", x, y, "click", 1)
+    click_pet(app, *pet_on_screen(app))
     app.wait_until("main", "return window.__lumoStage.info().state === 'click'", 10)
     time.sleep(0.9)  # in the air
     i = info(app)
@@ -69,8 +77,7 @@ def test_lumo02_idle_click_jump_and_work_view(app):
     assert i["cells"] == [5, 5, 5]
     app.snapshot("main", "stage-lumo02-work-yaw-45")
     # A click during the session is refused.
-    x, y = pet_on_screen(app)
-    app.desktop.xdotool("mousemove", x, y, "click", 1)
+    click_pet(app, *pet_on_screen(app))
     time.sleep(0.3)
     assert info(app)["state"] == "companion"
     # Paused, the pet idles and the camera returns to the idle view.

@@ -204,6 +204,9 @@ Status WebWindow::set_ignore_cursor_events(bool on) {
 Status WebWindow::set_position(int x, int y) {
   int s = gtk_widget_get_scale_factor(window_);
   gtk_window_move(GTK_WINDOW(window_), x / s, y / s);
+  // GTK skips a move equal to its own last request, even when the window manager or
+  // the user has moved the window since; ask X directly as well.
+  if (GdkWindow* gw = gtk_widget_get_window(window_)) gdk_window_move(gw, x / s, y / s);
   return Ok();
 }
 

@@ -21,6 +21,13 @@ export class Interaction {
   constructor({ stage, characters, lock, onPetClick, sessionTimer = null, editorHit, ops = windowOps(),
     storage = localStorage, win = window }) {
     const hitTest = petHitTest({ stage, characters, win });
+    // The camera view editor (shown only with accessory editing) takes input where it is drawn.
+    editorHit ??= (x, y) => {
+      const el = stage.panel?.element;
+      if (!el || el.hidden) return false;
+      const r = el.getBoundingClientRect();
+      return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+    };
     const pressing = () => this.press.pressing;
     this.ops = ops;
     this.facts = new WindowFacts({ ops, pressing, win });

@@ -7,7 +7,7 @@ export const POSITION_KEY = 'lumo.window-position.v1';
 export const POSITION_SCHEMA = 1;
 // Anything beyond this is no desktop's coordinate (the host refuses it too).
 const MAX_COORDINATE = 1e6;
-export const LAYOUT_POLL_MS = 1000;
+export const LAYOUT_POLL_MS = 500;
 
 /**
  * The remembered position, or null with the reason it cannot be used.
