@@ -1,6 +1,7 @@
 import './search.css';
 import { COMMANDS, EVENTS } from '../shared/commands.js';
-import { host, hostOp, invoke, isHost, listen } from '../shared/glue.js';
+import { accessoryEditingSettled } from '../shared/editing_flag.js';
+import { emit, host, hostOp, invoke, isHost, listen } from '../shared/glue.js';
 import { Favourites } from './favourites.js';
 import { LaunchRecords } from './launch_records.js';
 import { SearchPanel } from './panel/search_panel.js';
@@ -10,7 +11,9 @@ import { SettingsView } from './settings/settings_view.js';
 
 /** Starts the launcher and settings page. */
 export async function startSearchPage() {
-  const settings = new SettingsView();
+  const settings = new SettingsView({
+    document, invoke, emit, listen, inHost: isHost(), storage: localStorage, editingEnabled: accessoryEditingSettled,
+  });
   const panel = new SearchPanel({
     document,
     invoke,
@@ -23,6 +26,7 @@ export async function startSearchPage() {
   // Each time the shortcut shows the window, typing goes straight into the input and
   // the application list is fetched again.
   const unlisten = await listen(EVENTS.searchFocusInput, () => panel.shown());
+  await settings.start(panel);
   panel.input.focus();
   panel.appear();
 
@@ -37,7 +41,7 @@ export async function startSearchPage() {
     } catch (error) {
       console.warn('[search] startup mode failed', error);
     }
-    if (forSettings) console.info('[settings] the settings view is not available in this version');
+    if (forSettings) await settings.openPrepared();
   }
   panel.render();
   if (isHost()) panel.refreshIndex();
