@@ -2,16 +2,18 @@
 // The archive store: keeps the Archive on disk so that no finished session, point
 // or pause is lost to a crash, a power loss mid-write or a damaged file.
 //
-// There is no in-memory copy: every operation loads the archive from disk and every
-// change is committed before it answers, all under the one store lock. Files in the
-// archive folder: "state.json" (main copy), "state.backup.json" (the previous good
-// main copy), "state.tmp.json" and "state.backup.tmp.json" (being written).
+// The disk is the truth: every operation reads the main copy from disk and every
+// change is committed before it answers, all under the one store lock. The store only
+// remembers the text it last read or wrote and the archive parsed from it, so a main
+// copy still holding exactly that text is not parsed again. Files in the archive
+// folder: "state.json" (main copy), "state.backup.json" (the previous good main copy),
+// "state.tmp.json" and "state.backup.tmp.json" (being written).
 //
-// Locking: one Store per process (see process_store() in register.h) and one mutex
-// in it, the store lock. A Lock is held from a change's load through its commit; reads
-// hold it only while loading (read_snapshot). A holder that fails by an exception
-// leaves the lock poisoned: from then on lock() fails with kPoisonedLockText.
-// Store methods may be called from any thread.
+// Locking: core/main builds the one Store of the process and hands it to the modules
+// that need it; it has one mutex, the store lock. A Lock is held from a change's load
+// through its commit; reads hold it only while loading (read_snapshot). A holder that
+// fails by an exception leaves the lock poisoned: from then on lock() fails with
+// kPoisonedLockText. Store methods may be called from any thread.
 
 #include <functional>
 #include <mutex>
