@@ -83,7 +83,9 @@ OpHandler window_act(std::function<Status(Window&)> fn) {
   return on_window([fn = std::move(fn)](Window& w, const Json&) { return status_null(fn(w)); });
 }
 
-// The host operations pages may call directly. Both windows get the same set.
+// The host operations pages may call directly. The ones that move the pet's window,
+// switch its pass-through and keep-above, or follow the global cursor are the pet
+// page's alone.
 const std::vector<HostOperation>& operations() {
   using enum ArgType;
   static const std::vector<HostOperation> kOperations = [] {
@@ -94,9 +96,9 @@ const std::vector<HostOperation>& operations() {
         // window: reads
         {"window.title", {}, kBoth, window_read([](Window& w) { return Json(w.title()); })},
         {"window.theme", {}, kBoth, window_read([](Window&) { return Json("light"); })},
-        {"window.scale_factor", {}, kBoth, window_read([](Window& w) { return Json(w.scale_factor()); })},
+        {"window.scale_factor", {}, kMain, window_read([](Window& w) { return Json(w.scale_factor()); })},
         {"window.inner_position", {}, kBoth, window_read([](Window& w) { return rect_position(w.inner_rect()); })},
-        {"window.outer_position", {}, kBoth, window_read([](Window& w) { return rect_position(w.outer_rect()); })},
+        {"window.outer_position", {}, kMain, window_read([](Window& w) { return rect_position(w.outer_rect()); })},
         {"window.inner_size", {}, kBoth, window_read([](Window& w) { return rect_size(w.inner_rect()); })},
         {"window.outer_size", {}, kBoth, window_read([](Window& w) { return rect_size(w.outer_rect()); })},
         {"window.current_monitor", {}, kBoth, window_read([](Window& w) { return monitor_json(w.current_monitor()); })},
@@ -116,7 +118,7 @@ const std::vector<HostOperation>& operations() {
            for (const auto& m : c.host.monitors()) all.push_back(monitor_json(m));
            return all;
          }},
-        {"window.cursor_position", {}, kBoth,
+        {"window.cursor_position", {}, kMain,
          [](const OpContext& c) -> Result<Json> {
            auto [x, y] = c.host.cursor_position();
            return Json{{"x", x}, {"y", y}};
@@ -134,16 +136,16 @@ const std::vector<HostOperation>& operations() {
         // window: actions
         {"window.close", {}, kBoth, window_act([](Window& w) { return w.close(); })},
         {"window.hide", {}, kBoth, window_act([](Window& w) { return w.hide(); })},
-        {"window.set_focus", {}, kBoth, window_act([](Window& w) { return w.focus(); })},
+        {"window.set_focus", {}, kMain, window_act([](Window& w) { return w.focus(); })},
         {"window.start_dragging", {}, kBoth, window_act([](Window& w) { return w.start_dragging(); })},
         {"window.toggle_maximize", {}, kBoth, window_act([](Window& w) { return w.toggle_maximize(); })},
-        {"window.set_always_on_top", enabled, kBoth,
+        {"window.set_always_on_top", enabled, kMain,
          on_window([](Window& w, const Json& a) { return status_null(w.set_always_on_top(a["enabled"].get<bool>())); })},
-        {"window.set_ignore_cursor_events", enabled, kBoth,
+        {"window.set_ignore_cursor_events", enabled, kMain,
          on_window([](Window& w, const Json& a) {
            return status_null(w.set_ignore_cursor_events(a["enabled"].get<bool>()));
          })},
-        {"window.set_position", point, kBoth,
+        {"window.set_position", point, kMain,
          on_window([](Window& w, const Json& a) -> Result<Json> {
            auto x = coordinate(a, "x");
            auto y = coordinate(a, "y");

@@ -6,8 +6,8 @@ import '../shared/editing_flag.js';
 import { ClickReaction } from './behaviour/click_reaction.js';
 import { CharacterManager } from './character/character_manager.js';
 import { SessionView } from './companion/session_view.js';
-import { ClickPick } from './interaction/click_pick.js';
 import { CursorFollow } from './interaction/cursor_follow.js';
+import { Interaction } from './interaction/interaction.js';
 import { InteractiveLock } from './interaction/interactive_lock.js';
 import { FRAME, Stage } from './stage/stage.js';
 
@@ -44,18 +44,22 @@ export async function startMainPage() {
   const characters = own(new CharacterManager({ stage, session, assetFetch }));
   const clickReaction = own(new ClickReaction({ characters, session }));
   own(new CursorFollow({ characters }));
-  own(new ClickPick({ element: stage.canvas, stage, onPetClick: () => clickReaction.run() }));
+  // Click-through except on the pet, the cursor probe, press and drag, window preferences.
+  const interaction = own(new Interaction({ stage, characters, lock, onPetClick: () => clickReaction.run() }));
 
   stage.addFrameStep(FRAME.view, () => stage.followCharacter());
   stage.addFrameStep(FRAME.character, (dt) => characters.update(dt));
   stage.addFrameStep(FRAME.render, () => stage.render());
+  stage.addFrameStep(FRAME.drag, interaction.dragStep);
+  stage.addFrameStep(FRAME.cursorProbe, interaction.probeStep);
 
-  page = { stage, characters, session, clickReaction, lock };
+  page = { stage, characters, session, clickReaction, lock, interaction };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();
   }, { once: true });
   stage.start();
   characters.start();
+  interaction.start().catch((error) => console.error('[Lumo] 窗口交互启动失败：', error));
   console.info('[Lumo] main page started');
 }

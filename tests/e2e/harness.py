@@ -144,7 +144,7 @@ class Profile:
 
 
 class App:
-    def __init__(self, desktop, profile, extra_env=None, name="lumo"):
+    def __init__(self, desktop, profile, extra_env=None, name="lumo", binary=None):
         self.desktop = desktop
         self.profile = profile
         self.socket_path = str(profile.root / f"{name}-{os.getpid()}-{time.monotonic_ns()}.sock")
@@ -161,7 +161,7 @@ class App:
                 env[key] = value
         self._log = open(self.log_path, "ab")
         # Started inside the profile, so anything a relative XDG path creates stays there.
-        self.proc = subprocess.Popen([str(LUMO_BIN)], env=env, stdout=self._log, stderr=subprocess.STDOUT,
+        self.proc = subprocess.Popen([str(binary or LUMO_BIN)], env=env, stdout=self._log, stderr=subprocess.STDOUT,
                                      start_new_session=True, cwd=str(profile.root))
         self._sock = None
         self._file = None

@@ -55,7 +55,8 @@ def test_shortcut_creates_toggles_and_recentres_the_search_window(app, desktop):
     desktop.xdotool("key", "ctrl+shift+space")
     _search_window(app, visible=False)
 
-    app.eval("search", "await lumo.hostOp('window.set_position', { x: 10, y: 20 }); return null;")
+    # Moved elsewhere while hidden (the launcher page may not move its window itself).
+    desktop.xdotool("windowmove", app.window("search")["xid"], 10, 20)
     desktop.xdotool("key", "ctrl+shift+space")
     w = _shown_at(app, 420, 497)
     assert (w["outer"]["x"], w["outer"]["y"]) == (420, 497)

@@ -1,6 +1,8 @@
 // Start at login through an XDG autostart entry:
-// $XDG_CONFIG_HOME/autostart/<application id>.desktop. Enabled = the file exists and
-// does not say Hidden=true.
+// $XDG_CONFIG_HOME/autostart/<application id>.desktop, starting this program by its
+// absolute path. Enabled = the file exists, does not say Hidden=true, and the program it
+// starts is still there; an entry left behind by a moved or removed program reads as off,
+// so the next toggle writes it again for the program that runs now.
 
 #include <unistd.h>
 
@@ -30,6 +32,27 @@ std::string exec_quote(const std::string& path) {
   return q + "\"";
 }
 
+// Undoes exec_quote on an Exec= value: the key file's escapes first, then the first
+// argument, quoted or not. Returns the program the entry starts.
+std::string exec_program(const std::string& value) {
+  std::string v;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      char c = value[++i];
+      v += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    } else {
+      v += value[i];
+    }
+  }
+  std::string program;
+  if (!v.empty() && v[0] == '"') {
+    for (size_t i = 1; i < v.size() && v[i] != '"'; ++i) program += v[i] == '\\' && i + 1 < v.size() ? v[++i] : v[i];
+  } else {
+    program = v.substr(0, v.find(' '));
+  }
+  return program;
+}
+
 class XdgAutostart : public AutostartService {
  public:
   explicit XdgAutostart(std::string app_id) : app_id_(std::move(app_id)) {}
@@ -43,8 +66,13 @@ class XdgAutostart : public AutostartService {
       return Err{"cannot read " + *file + ": " + std::strerror(errno)};
     }
     std::string line;
-    while (std::getline(in, line))
+    while (std::getline(in, line)) {
       if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;
+      if (line.rfind("Exec=", 0) == 0) {
+        auto program = exec_program(line.substr(5));
+        if (!program.empty() && program[0] == '/' && access(program.c_str(), X_OK) != 0) return false;
+      }
+    }
     return true;
   }
 

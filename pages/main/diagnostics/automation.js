@@ -48,7 +48,7 @@ export class Diagnostics {
   }
 
   /** Exposes the page's parts to scenarios as `window.__lumoStage`. */
-  expose({ stage, characters, session, clickReaction }) {
+  expose({ stage, characters, session, clickReaction, interaction }) {
     const { errors } = this;
     this.win.__lumoStage = {
       errors,
@@ -60,6 +60,26 @@ export class Diagnostics {
       setSessionView(view) {
         session.set(view);
         characters.running?.syncCompanion(session.current);
+      },
+      /** The window interaction's counters and flags; `probe(false)` stops the cursor probe (benchmarks). */
+      interaction: () => ({
+        interactive: interaction.probe.interactive,
+        probes: interaction.probe.probes,
+        switches: interaction.probe.switches,
+        lastHitProbe: interaction.probe.lastHitProbe,
+        lastSwitchProbe: interaction.probe.lastSwitchProbe,
+        interval: interaction.probe.interval,
+        pressing: interaction.press.pressing,
+        clicks: interaction.press.clicks,
+        drags: interaction.press.drags,
+        facts: { x: interaction.facts.x, y: interaction.facts.y, scale: interaction.facts.scale },
+        prefs: { ...interaction.prefs.prefs },
+        autostart: interaction.prefs.autostart,
+        rescues: interaction.position.rescues,
+        lockHeld: interaction.probe.lock.held,
+      }),
+      setProbeRunning(on) {
+        interaction.probe.setRunning(Boolean(on));
       },
       /** Hides or shows the model; the frame loop keeps clearing and drawing the empty stage. */
       setModelVisible(visible) {
