@@ -42,6 +42,10 @@ def program_names(n=2000):
     return names
 
 
+def ratio(value, base):
+    return f"{value / base:.2f}x" if base > 0 else "n/a (baseline under the clock's 1 ms)"
+
+
 def keystrokes(count):
     keys = []
     while len(keys) < count:
@@ -56,11 +60,15 @@ def stats(values):
 
 
 RECORDER = """
-window.__bench = { times: [], lists: [] };
+window.__bench = { times: [], work: [], lists: [], start: 0 };
 const results = document.getElementById('search-results');
+// Capture on the window runs before the panel's own listener: from there on it is the page's work.
+window.addEventListener('input', () => { window.__bench.start = performance.now(); }, true);
 document.addEventListener('input', (e) => {
   results.getBoundingClientRect(); void results.offsetHeight;
-  window.__bench.times.push(performance.now() - e.timeStamp);
+  const now = performance.now();
+  window.__bench.times.push(now - e.timeStamp);
+  window.__bench.work.push(now - window.__bench.start);
   window.__bench.lists.push(lumoSearchPanel.results.slice());
 });
 return null;
@@ -105,7 +113,14 @@ def main():
     try:
         app.connect(60)
         app.wait_until("main", "return document.body && document.body.dataset.lumoStarted", 120)
-        desktop.xdotool("key", "ctrl+shift+space")
+        # A press made while the program is still busy starting can go unanswered: press again.
+        for _ in range(10):
+            desktop.xdotool("key", "ctrl+shift+space")
+            deadline = time.time() + 5
+            while "search" not in app.windows() and time.time() < deadline:
+                time.sleep(0.2)
+            if "search" in app.windows():
+                break
         app.wait_until("search", "return document.body && document.body.dataset.lumoStarted", 60)
         app.wait_until("search", f"return globalThis.lumoSearchPanel?.apps.length >= {len(names)}", 120)
         app.wait_until("search", "return document.hasFocus()")
@@ -116,23 +131,33 @@ def main():
             time.sleep(0.03)
         app.wait_until("search", f"return window.__bench.times.length >= {count}", 60)
         typed = app.eval("search", "return window.__bench.times")
+        work = app.eval("search", "return window.__bench.work")
         shown = app.eval("search", "return window.__bench.lists.reduce((n, l) => n + l.length, 0) / window.__bench.lists.length")
         baseline = app.eval("search", BASELINE, timeout=120)
         cold = app.eval("search", COLD, timeout=120)
 
         k_med, k_p95 = stats(typed)
         b_med, b_p95 = stats(baseline)
+        k_mean, b_mean = statistics.fmean(typed), statistics.fmean(baseline)
+        w_med, w_p95 = stats(work)
+        w_mean = statistics.fmean(work)
         c_med = statistics.median(cold["times"])
         print(f"programs: {len(names)} ({sum(1 for n in names if not n.isascii())} Chinese); "
               f"keystrokes: {len(typed)}; tiles per keystroke: {shown:.1f}")
-        print(f"baseline, drawing the same tiles unscored: median {b_med:.2f} ms, p95 {b_p95:.2f} ms")
-        print(f"keystroke, input event to tiles laid out:  median {k_med:.2f} ms, p95 {k_p95:.2f} ms")
-        print(f"keystroke ratio to baseline: median {k_med / b_med:.2f}x, p95 {k_p95 / b_p95:.2f}x "
-              f"(p95 under 16 ms: {'yes' if k_p95 < 16 else 'NO'})")
+        # The web view's clock counts whole milliseconds: a keystroke that leaves the tiles
+        # as they were reads 0 or 1 ms, so the mean over all keystrokes is given too.
+        print(f"baseline, drawing the same tiles unscored: mean {b_mean:.2f} ms, median {b_med:.2f} ms, p95 {b_p95:.2f} ms")
+        print(f"keystroke, input event to tiles laid out:  mean {k_mean:.2f} ms, median {k_med:.2f} ms, p95 {k_p95:.2f} ms")
+        print(f"  of which the page's own work (ranking, tiles, layout): mean {w_mean:.2f} ms, median {w_med:.2f} ms, "
+              f"p95 {w_p95:.2f} ms; ratio to baseline: mean {ratio(w_mean, b_mean)}, p95 {ratio(w_p95, b_p95)}")
+        print(f"keystroke ratio to baseline: mean {ratio(k_mean, b_mean)}, median {ratio(k_med, b_med)}, "
+              f"p95 {ratio(k_p95, b_p95)} (p95 under 16 ms: {'yes' if k_p95 < 16 else 'NO'})")
         print(f"cold name records for {cold['count']} names: {c_med:.1f} ms "
-              f"({c_med * 1000 / cold['count']:.1f} us a name), {c_med / b_med:.1f}x the baseline median")
-        print(json.dumps({"keystroke_median_ms": k_med, "keystroke_p95_ms": k_p95, "baseline_median_ms": b_med,
-                          "baseline_p95_ms": b_p95, "cold_records_ms": c_med}))
+              f"({c_med * 1000 / cold['count']:.1f} us a name), {ratio(c_med, b_mean)} the baseline mean")
+        print(json.dumps({"keystroke_mean_ms": k_mean, "keystroke_median_ms": k_med, "keystroke_p95_ms": k_p95,
+                          "work_mean_ms": w_mean, "work_median_ms": w_med, "work_p95_ms": w_p95,
+                          "baseline_mean_ms": b_mean, "baseline_median_ms": b_med, "baseline_p95_ms": b_p95,
+                          "cold_records_ms": c_med}))
     finally:
         app.stop()
         desktop.close()

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "core/host/window_labels.h"
 #include "core/module/accelerator.h"
 #include "core/module/app_config.h"
 #include "core/module/emitter.h"
+#include "core/platform/desktop_notification.h"
 
 namespace lumo {
 namespace {
@@ -41,6 +43,9 @@ std::string lower(std::string_view s) {
   for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
+
+// A reminder's text is at most 40 characters; this leaves room for any short notice.
+constexpr size_t kNotificationTitleMax = 512;
 
 // Windows an operation may be granted to.
 enum Windows : unsigned { kMain = 1, kSearch = 2, kBoth = kMain | kSearch };
@@ -84,8 +89,8 @@ OpHandler window_act(std::function<Status(Window&)> fn) {
 }
 
 // The host operations pages may call directly. The ones that move the pet's window,
-// switch its pass-through and keep-above, or follow the global cursor are the pet
-// page's alone.
+// switch its pass-through and keep-above, follow the global cursor, or raise a desktop
+// notification (a reminder firing) are the pet page's alone.
 const std::vector<HostOperation>& operations() {
   using enum ArgType;
   static const std::vector<HostOperation> kOperations = [] {
@@ -187,6 +192,18 @@ const std::vector<HostOperation>& operations() {
          }},
         {"opener.reveal_item", {{"path", String}}, kBoth,
          [](const OpContext& c) { return status_null(c.host.reveal_file(c.args["path"].get<std::string>())); }},
+        // desktop notifications: answered once the request is on its way; a missing or
+        // refusing notification service is only logged.
+        {"notification.send", {{"title", String}}, kMain,
+         [](const OpContext& c) -> Result<Json> {
+           std::string title = c.args["title"].get<std::string>();
+           if (title.empty() || title.size() > kNotificationTitleMax)
+             return Err{"a notification title has 1 to " + std::to_string(kNotificationTitleMax) + " bytes"};
+           send_desktop_notification(std::string(config::kProductName), title, [](Status s) {
+             if (!s) std::fprintf(stderr, "[notify] desktop notification not shown: %s\n", s.error().c_str());
+           });
+           return Json(nullptr);
+         }},
         // event bus (listening is page-side; emitting goes through "emit" messages)
         {"event.emit", {{"event", String}, {"payload", Any, true}}, kBoth,
          [](const OpContext& c) -> Result<Json> {

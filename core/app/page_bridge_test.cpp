@@ -56,5 +56,28 @@ TEST(PageBridgeGrants, PetWindowOperationsAreTheMainWindowsAlone) {
   EXPECT_TRUE(op("search", "window.available_monitors", Json::object()).ok());
 }
 
+// Desktop notifications: the pet page's alone, and a title is checked before anything
+// is sent to the session bus.
+TEST(PageBridgeGrants, DesktopNotificationsAreThePetPagesAndNeedATitle) {
+  EXPECT_TRUE(is_granted_operation("notification.send", "main"));
+  EXPECT_FALSE(is_granted_operation("notification.send", "search"));
+  FakeHost host;
+  CommandRegistry registry;
+  Dispatcher dispatcher(host, registry);
+  PageBridge bridge(host, dispatcher);
+  auto send = [&](const std::string& window, const Json& args) {
+    std::optional<Result<Json>> out;
+    bridge.handle(window, Json{{"kind", "op"}, {"op", "notification.send"}, {"args", args}},
+                  [&](Result<Json> r) { out.emplace(std::move(r)); });
+    EXPECT_TRUE(out.has_value());
+    return std::move(*out);
+  };
+  auto refused = send("search", {{"title", "⏰ 喝水"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "host operation notification.send is not allowed");
+  for (const Json& bad : {Json::object(), Json{{"title", 7}}, Json{{"title", ""}}, Json{{"title", std::string(513, 'x')}}})
+    EXPECT_FALSE(send("main", bad).ok()) << bad.dump();
+}
+
 }  // namespace
 }  // namespace lumo

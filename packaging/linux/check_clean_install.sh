@@ -46,14 +46,17 @@ in_root sh -c '
   export DISPLAY=:7 HOME=/root
   dbus-launch --exit-with-session gio launch /usr/share/applications/app.lumo.Lumo.desktop >/tmp/lumo.log 2>&1 &
   for i in $(seq 1 60); do
-    if xdotool search --class Lumo >/dev/null 2>&1; then found=1; break; fi
+    window=$(xdotool search --class Lumo 2>/dev/null | head -1)
+    [ -n "$window" ] && break
     sleep 1
   done
-  pid=$(pidof lumo || true)
+  # The process list is the host'"'"'s: find ours through its window, never by name.
+  pid=$( [ -n "$window" ] && xdotool getwindowpid "$window" || true)
+  exe=$( [ -n "$pid" ] && readlink "/proc/$pid/exe" || true)
   [ -n "$pid" ] && kill "$pid"
   kill $xvfb
-  if [ -z "${found:-}" ]; then echo "no Lumo window appeared"; cat /tmp/lumo.log; exit 1; fi
-  echo "[clean-install] a Lumo window appeared (pid $pid)"
+  if [ "$exe" != /usr/bin/lumo ]; then echo "no window of /usr/bin/lumo appeared ($exe)"; cat /tmp/lumo.log; exit 1; fi
+  echo "[clean-install] a window of /usr/bin/lumo appeared (pid $pid)"
 '
 
 echo "[clean-install] apt remove lumo"

@@ -1,14 +1,18 @@
 // The pet stage page: builds its features in the order of start-up, joins them to the
 // frame loop, and disposes them in reverse order when the page goes away.
 import './main.css';
-import { host } from '../shared/glue.js';
+import { host, invoke, listen } from '../shared/glue.js';
 import '../shared/editing_flag.js';
 import { ClickReaction } from './behaviour/click_reaction.js';
 import { CharacterManager } from './character/character_manager.js';
+import { Companion } from './companion/companion.js';
 import { SessionView } from './companion/session_view.js';
 import { CursorFollow } from './interaction/cursor_follow.js';
 import { Interaction } from './interaction/interaction.js';
 import { InteractiveLock } from './interaction/interactive_lock.js';
+import { petHitTest } from './interaction/pet_hit.js';
+import { Menus } from './menus/menus.js';
+import { Reminders } from './reminders/reminders.js';
 import { FRAME, Stage } from './stage/stage.js';
 
 let page = null;
@@ -43,22 +47,37 @@ export async function startMainPage() {
   const assetFetch = diagnostics ? () => diagnostics.assetFetch() : undefined;
   const characters = own(new CharacterManager({ stage, session, assetFetch }));
   const clickReaction = own(new ClickReaction({ characters, session }));
+  session.onChange((view) => characters.running?.syncCompanion(view));
+  const hitPet = petHitTest({ stage, characters });
+  const petRect = () => stage.screenRect();
+  const companion = own(new Companion({ lock, session, invoke, listen, stage }));
+  const menus = own(new Menus({ lock, invoke, petRect, hitPet, companion, onRemind: () => reminders.open() }));
   own(new CursorFollow({ characters }));
   // Click-through except on the pet, the cursor probe, press and drag, window preferences.
-  const interaction = own(new Interaction({ stage, characters, lock, onPetClick: () => clickReaction.run() }));
+  const interaction = own(new Interaction({
+    stage, characters, lock, sessionTimer: companion,
+    onPetClick: () => { clickReaction.run(); menus.closeForPetClick(); },
+  }));
+  const reminders = own(new Reminders({
+    lock, clickReaction, applyClickThrough: () => interaction.prefs.applyClickThrough(),
+  }));
+
+  stage.addFrameStep(FRAME.sessionTimer, () => companion.tick());
 
   stage.addFrameStep(FRAME.view, () => stage.followCharacter());
   stage.addFrameStep(FRAME.character, (dt) => characters.update(dt));
   stage.addFrameStep(FRAME.render, () => stage.render());
+  stage.addFrameStep(FRAME.overlays, () => { const rect = petRect(); menus.place(rect); companion.place(rect); });
   stage.addFrameStep(FRAME.drag, interaction.dragStep);
   stage.addFrameStep(FRAME.cursorProbe, interaction.probeStep);
 
-  page = { stage, characters, session, clickReaction, lock, interaction };
+  page = { stage, characters, session, clickReaction, lock, companion, menus, interaction, reminders };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();
   }, { once: true });
   stage.start();
+  companion.restore();
   characters.start();
   interaction.start().catch((error) => console.error('[Lumo] 窗口交互启动失败：', error));
   console.info('[Lumo] main page started');

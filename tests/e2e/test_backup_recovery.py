@@ -96,10 +96,12 @@ def test_restore_killed_before_acknowledgement_is_finished_by_both_pages(launch,
     app.wait_started("main")
     expected = {KEYS[k]: v for k, v in BACKED_UP_UI.items()}
     assert {k: json.loads(v) for k, v in storage(app, "main").items()} == expected
+    app.wait_until("main", "return window.__lumoStage.companion().restoring === false", 30)
     done = read_archive(profile)
     assert "pendingUi" not in done
-    # The acknowledgement is the one change the pages made at start.
-    assert done["revision"] == imported["revision"] + 1
+    # The acknowledgement and the main page's session restore are the two changes the
+    # pages made at start.
+    assert done["revision"] == imported["revision"] + 2
     # The backup's autostart preference now holds for the system's registration.
     assert ok(app, "main", "get_autostart") is True
     assert ok(app, "main", "backup_pending") is None

@@ -152,6 +152,7 @@ def test_a_short_press_is_a_click_and_a_long_one_drags_the_window(app, desktop):
 
     # 40 px: the window follows the cursor by 40 px and the pet does not jump.
     desktop.xdotool("mousedown", 1)
+    time.sleep(0.3)
     for step in range(1, 5):
         desktop.xdotool("mousemove", x + 10 * step, y)
         time.sleep(0.1)
@@ -259,6 +260,7 @@ def drag_window_to(app, desktop, target):
     x, y = hover_pet(app, desktop)
     tx, ty = x + target[0] - sx, y + target[1] - sy
     desktop.xdotool("mousedown", 1)
+    time.sleep(0.3)
     for step in range(1, 11):
         desktop.xdotool("mousemove", x + (tx - x) * step // 10, y + (ty - y) * step // 10)
         time.sleep(0.05)
@@ -291,7 +293,8 @@ def test_the_pet_is_found_where_it_was_left(launch, profile, desktop):
         localStorage.setItem('{POSITION_KEY}', JSON.stringify({{ schemaVersion: 1, x: 1e300, y: 200 }}));
         localStorage.setItem('lumo.prefs.v1', '{{"alwaysOnTop": tru');
         return null""")
-    again.kill()
+    again.activate_tray("quit")
+    assert again.wait_exit(30) == 0
     third = launch(profile)
     third.wait_started("main")
     wait_loaded(third)

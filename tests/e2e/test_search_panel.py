@@ -98,6 +98,24 @@ def _screen_point(app, selector):
     return int(w["inner"]["x"] + r[0] * w["scale"]), int(w["inner"]["y"] + r[1] * w["scale"])
 
 
+def _click(app, desktop, selector, button=1):
+    """Moves the pointer onto the page element `selector`, waits until the page has it
+    under the pointer (as a hand would pause on a menu item, which also takes down a
+    tooltip left over from the tile), then presses `button`."""
+    x, y = _screen_point(app, selector)
+    desktop.xdotool("mousemove", x, y)
+    app.wait_until("search", f"return document.querySelector({json.dumps(selector)}).matches(':hover')")
+    desktop.xdotool("click", str(button))
+
+
+def _menu_inside_window(app):
+    """The open card menu and its shadow lie inside the window."""
+    box = app.eval("search", """const r = document.getElementById('card-menu').getBoundingClientRect();
+        return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight];""")
+    left, top, right, bottom, width, height = box
+    assert left >= 8 and top >= 8 and right <= width - 8 and bottom + 32 <= height, box
+
+
 def test_find_by_initials_launch_and_see_it_in_recent(launch, profile, desktop, programs):
     paths, marker = programs
     app = _start(launch, profile, len(paths))
@@ -157,14 +175,13 @@ def test_pin_a_favourite_from_the_card_menu_and_keep_it_after_a_restart(launch, 
     desktop.xdotool("type", "--delay", "40", "qq")
     app.wait_until("search", "return document.querySelector('#search-results .result img') !== null")
 
-    x, y = _screen_point(app, "#search-results .result")
-    desktop.xdotool("mousemove", x, y, "click", "3")
+    _click(app, desktop, "#search-results .result", 3)
     app.wait_until("search", "return !document.getElementById('card-menu').hidden")
     assert app.eval("search", "return document.getElementById('pin-app').textContent") == "添加为常用"
+    _menu_inside_window(app)
     app.snapshot("search", "search-panel-card-menu")
 
-    x, y = _screen_point(app, "#pin-app")
-    desktop.xdotool("mousemove", x, y, "click", "1")
+    _click(app, desktop, "#pin-app")
     app.wait_until("search", "return document.querySelectorAll('#favorites .favorite img').length === 1")
     assert _tiles(app, "#favorites .favorite")[0]["name"] == "QQ音乐"
     assert app.eval("search", "return document.activeElement.id") == "search-input"
@@ -225,7 +242,15 @@ def test_focus_loss_closes_the_window(launch, profile, desktop, programs):
     other = subprocess.Popen(["xmessage", "-geometry", "+10+10", "-title", "elsewhere", "elsewhere"], env=desktop.env(),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        wid = desktop.xdotool("search", "--sync", "--name", "^elsewhere$").split()[0]
+        # xdotool's search fails outright when a window it is looking at goes away meanwhile.
+        wid = None
+        for _ in range(20):
+            try:
+                wid = desktop.xdotool("search", "--sync", "--name", "^elsewhere$").split()[0]
+                break
+            except subprocess.CalledProcessError:
+                time.sleep(0.2)
+        assert wid, "the other window never appeared"
         desktop.xdotool("windowactivate", "--sync", wid)
         _wait_visible(app, False)
     finally:
@@ -294,7 +319,12 @@ def test_panel_at_scale_two(launch_on, profile, large_screen, programs):
     _expect_height(app, large_screen, 86 + 36 + 58)
     app.snapshot("search", "search-panel-results-scale2")
 
-    x, y = _screen_point(app, "#search-results .result")
-    large_screen.xdotool("mousemove", x, y, "click", "3")
+    _click(app, large_screen, "#search-results .result", 3)
     app.wait_until("search", "return !document.getElementById('card-menu').hidden")
+    _menu_inside_window(app)
     app.snapshot("search", "search-panel-card-menu-scale2")
+    _click(app, large_screen, "#pin-app")
+    app.wait_until("search", "return document.querySelectorAll('#favorites .favorite img').length === 1")
+    assert _tiles(app, "#favorites .favorite")[0]["name"] == "QQ音乐"
+    _expect_height(app, large_screen, 25 + 58 + 86 + 36 + 58)
+    app.snapshot("search", "search-panel-favourites-scale2")

@@ -4,6 +4,8 @@ the character channel, and reports models that cannot be loaded."""
 import json
 import time
 
+from companion_ui import start_session, timer_button
+
 LOADED = "return document.documentElement.dataset.modelStatus === 'loaded'"
 NOT_A_GLB = "响应不是有效 GLB；请检查文件路径（开发服务器可能返回了 HTML）"
 
@@ -35,15 +37,6 @@ def pet_on_screen(app):
     return outer["x"] + round(rect["centreX"]), outer["y"] + round(rect["centreY"])
 
 
-def start_work_session(app):
-    started = app.invoke("main", "companion_start", {"activityId": "work", "targetSeconds": 1500})
-    assert "ok" in started, started
-    session = started["ok"].get("session", started["ok"])
-    app.eval("main", "window.__lumoStage.setSessionView(%s); return true" % json.dumps(
-        {"id": session["sessionId"], "activityId": session["activityId"], "paused": session["paused"]}))
-    return session
-
-
 def test_lumo02_idle_click_jump_and_work_view(app):
     wait_loaded(app, "lumo02")
     i = info(app)
@@ -68,7 +61,7 @@ def test_lumo02_idle_click_jump_and_work_view(app):
     assert info(app)["jumps"] == 1
     app.wait_until("main", "return window.__lumoStage.info().clip === 'Baked_Lumo_Idle'", 30)
 
-    session = start_work_session(app)
+    start_session(app, "work", 0, 25)
     app.wait_until("main", "return window.__lumoStage.info().viewPair?.activity === 'work'", 10)
     time.sleep(1.0)
     i = info(app)
@@ -81,8 +74,7 @@ def test_lumo02_idle_click_jump_and_work_view(app):
     time.sleep(0.3)
     assert info(app)["state"] == "companion"
     # Paused, the pet idles and the camera returns to the idle view.
-    app.eval("main", "window.__lumoStage.setSessionView(%s); return true"
-             % json.dumps({"id": session["sessionId"], "activityId": "work", "paused": True}))
+    timer_button(app, "pause")
     app.wait_until("main", "const i = window.__lumoStage.info(); return i.state === 'idle' && i.view.yaw === 0", 10)
     assert errors(app) == []
 

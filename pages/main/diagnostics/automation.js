@@ -48,7 +48,7 @@ export class Diagnostics {
   }
 
   /** Exposes the page's parts to scenarios as `window.__lumoStage`. */
-  expose({ stage, characters, session, clickReaction, interaction }) {
+  expose({ stage, characters, session, clickReaction, lock, companion, interaction }) {
     const { errors } = this;
     this.win.__lumoStage = {
       errors,
@@ -56,10 +56,16 @@ export class Diagnostics {
       state: () => characters.authority.snapshot(),
       /** The stage and running character, for diagnostics. */
       internals: () => ({ stage, runtime: characters.running }),
-      /** Hands the page a companion session view, as the companion client will. */
-      setSessionView(view) {
-        session.set(view);
-        characters.running?.syncCompanion(session.current);
+      /** The companion client's state and who holds the interactive lock. */
+      companion() {
+        const { client } = companion;
+        return {
+          current: session.current,
+          busy: client.busy,
+          restoring: client.restoring,
+          retryAfter: client.retryAfter,
+          lock: [...lock.holders],
+        };
       },
       /** The window interaction's counters and flags; `probe(false)` stops the cursor probe (benchmarks). */
       interaction: () => ({

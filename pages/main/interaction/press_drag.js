@@ -59,6 +59,7 @@ export class PressDrag {
       start: { x: this.facts.x, y: this.facts.y },
       startCursor: null,
       last: null,
+      startRead: null,
       release: this.lock.hold('press'),
     };
     this.press = press;
@@ -67,8 +68,15 @@ export class PressDrag {
     } catch {
       // Capture is a nicety; the release is seen on the window anyway.
     }
-    this.ops.cursorPosition().then((cursor) => {
-      if (this.press === press) press.startCursor = { x: cursor.x, y: cursor.y };
+    // Where the press happened: the event's own screen point when it has one, since
+    // on a busy machine the event can reach the page after the cursor has moved on
+    // (a read of the cursor then would turn a quick drag into a click).
+    if (Number.isFinite(event.screenX) && Number.isFinite(event.screenY)) {
+      press.startCursor = { x: event.screenX * this.facts.scale, y: event.screenY * this.facts.scale };
+      return;
+    }
+    press.startRead = this.ops.cursorPosition().then((cursor) => {
+      press.startCursor = { x: cursor.x, y: cursor.y };
     }, (error) => {
       console.error('[Lumo] 读取光标失败，本次拖动不可用：', error);
     });
@@ -113,7 +121,7 @@ export class PressDrag {
     // The press is judged where the cursor was let go: one last step after the one in
     // flight decides whether it moved (and puts the window there), then the facts are
     // read from the window itself.
-    Promise.resolve(this.stepping)
+    Promise.all([this.stepping, press.startRead])
       .then(() => (released && press.startCursor ? this.dragOnce(press) : null))
       .then(() => {
         if (press.moved) this.drags += 1;

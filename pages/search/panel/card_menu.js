@@ -5,13 +5,23 @@ export const ALREADY_TEXT = '已添加为常用';
 export const REMOVE_TEXT = '取消常用';
 export const SAVE_FAILED_TEXT = '保存失败，请重试';
 
+// How far the menu's shadow reaches past its box, downwards and sideways (see
+// search.css: 0 8px 24px).
+export const SHADOW_REACH = 32;
+
 /**
- * Where the menu goes: at the pointer, moved to stay MENU_MARGIN inside the window.
+ * Where the menu goes: at the pointer, opening down and to the right; towards the
+ * other side instead when the menu and its shadow would not fit before the window's
+ * edge there (the one-row view is only a little taller than the menu), and in any
+ * case moved to stay MENU_MARGIN inside the window.
  * @returns {{left: number, top: number}}
  */
 export function menuPosition(x, y, menuWidth, menuHeight, viewWidth, viewHeight) {
-  const clamp = (v, size, view) => Math.max(MENU_MARGIN, Math.min(v, view - size - MENU_MARGIN));
-  return { left: clamp(x, menuWidth, viewWidth), top: clamp(y, menuHeight, viewHeight) };
+  const place = (at, size, view) => {
+    const start = at + size + SHADOW_REACH > view && at - size >= MENU_MARGIN ? at - size : at;
+    return Math.max(MENU_MARGIN, Math.min(start, view - size - MENU_MARGIN));
+  };
+  return { left: place(x, menuWidth, viewWidth), top: place(y, menuHeight, viewHeight) };
 }
 
 export class CardMenu {

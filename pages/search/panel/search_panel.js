@@ -6,7 +6,7 @@ import { keyAction } from '../keyboard.js';
 import { rankApps } from '../ranking.js';
 import { CardMenu } from './card_menu.js';
 import { IconLoader, restorePlaceholderOnError } from './icons.js';
-import { favouriteTilesHtml, resultTilesHtml } from './tiles.js';
+import { favouriteTilesHtml, resultTileMarkups } from './tiles.js';
 
 export const NO_MATCH_TEXT = '没有匹配的应用';
 const APPEAR_MS = 140;
@@ -172,25 +172,54 @@ export class SearchPanel {
     });
     this.selected = Math.min(Math.max(this.selected, 0), Math.max(0, this.results.length - 1));
     this.drawResults(this.results);
-    this.emptyEl.textContent = NO_MATCH_TEXT;
+    if (this.emptyEl.textContent !== NO_MATCH_TEXT) this.emptyEl.textContent = NO_MATCH_TEXT;
     this.emptyEl.hidden = !(query && this.results.length === 0);
     const favs = this.favourites.list;
-    this.favouritesEl.innerHTML = favouriteTilesHtml(favs, (path) => this.icons.known(path));
+    const favHtml = favouriteTilesHtml(favs, (path) => this.icons.known(path));
+    // Rebuilt only when it changes: a keystroke leaves the favourites row as it is.
+    if (favHtml !== this.favouritesHtml || this.favouritesEl.children.length !== favs.length) {
+      this.favouritesEl.innerHTML = favHtml;
+      this.favouritesHtml = favHtml;
+    }
     this.favouritesEl.hidden = favs.length === 0;
     this.#requestHeight(panelHeight({ results: this.results.length, favorites: favs.length, query }));
     this.icons.load(this.favouritesEl.children, (t) => favs[Number(t.dataset.index)].path);
   }
 
-  /** Rebuilds the result tiles for these entries, as ranked elsewhere, and loads their icons. */
+  /**
+   * Draws the result tiles for these entries, as ranked elsewhere, and loads their icons.
+   * A tile whose markup is unchanged keeps its node; only the others are rebuilt.
+   */
   drawResults(entries) {
-    this.resultsEl.innerHTML = resultTilesHtml(entries, this.selected, (path) => this.icons.known(path));
-    this.resultsEl.hidden = entries.length === 0;
-    this.icons.load(this.resultsEl.children, (t) => entries[Number(t.dataset.index)].path);
+    const markups = resultTileMarkups(entries, (path) => this.icons.known(path));
+    const el = this.resultsEl;
+    const drawn = this.tileMarkups ?? [];
+    if (el.children.length !== drawn.length) drawn.length = 0; // changed by someone else: start over
+    while (el.children.length > markups.length) el.lastElementChild.remove();
+    drawn.length = Math.min(drawn.length, markups.length);
+    const changed = [];
+    markups.forEach((m, i) => {
+      if (drawn[i] !== m) changed.push(i);
+    });
+    if (changed.length) {
+      const template = this.doc.createElement('template');
+      template.innerHTML = changed.map((i) => markups[i]).join('');
+      const fresh = [...template.content.children];
+      changed.forEach((i, k) => {
+        if (i < el.children.length) el.children[i].replaceWith(fresh[k]);
+        else el.append(fresh[k]);
+      });
+    }
+    this.tileMarkups = markups;
+    this.#markSelected();
+    el.hidden = entries.length === 0;
+    this.icons.load(el.children, (t) => entries[Number(t.dataset.index)].path);
   }
 
   #markSelected() {
     for (const tile of this.resultsEl.children) {
-      tile.classList.toggle('selected', Number(tile.dataset.index) === this.selected);
+      const on = Number(tile.dataset.index) === this.selected;
+      if (tile.classList.contains('selected') !== on) tile.classList.toggle('selected', on);
     }
   }
 

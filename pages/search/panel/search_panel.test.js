@@ -216,4 +216,54 @@ describe('favourites through the card menu', () => {
     await settle();
     expect(core.calls.find(([c]) => c === COMMANDS.launchApp)[1]).toEqual({ path: gone.path });
   });
+
+  it('redraws only the tiles that change, and the selection and extra tiles follow', async () => {
+    const apps = ['Tool a', 'Tool b', 'Tool b', 'Toolbox'].map((name, i) => ({ name, path: `/apps/${i}.desktop` }));
+    start({ [COMMANDS.indexApps]: apps });
+    await panel.refreshIndex();
+    await type('to');
+    const before = tiles();
+    expect(names()).toEqual(['Tool a', 'Tool b', 'Tool b', 'Toolbox']);
+    panel.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+    expect(tiles().map((t) => t.classList.contains('selected'))).toEqual([false, true, false, false]);
+    await type('too');
+    expect(tiles()).toEqual(before);
+    expect(tiles().every((t, i) => t === before[i])).toBe(true);
+    expect(tiles().map((t) => t.classList.contains('selected'))).toEqual([true, false, false, false]);
+    await type('toolb');
+    expect(names()).toEqual(['Toolbox']);
+    expect(tiles()[0]).not.toBe(before[0]);
+    expect(tiles()[0].classList.contains('selected')).toBe(true);
+    expect(tiles()[0].querySelector('.result-path')).toBeNull();
+    await type('tool b');
+    expect(names()).toEqual(['Tool b', 'Tool b']);
+    expect(tiles().map((t) => t.querySelector('.result-path')?.textContent)).toEqual(['/apps/1.desktop', '/apps/2.desktop']);
+    expect(tiles().map((t) => t.dataset.index)).toEqual(['0', '1']);
+  });
+
+  it('a tile whose place is taken by another program gets none of the old one\'s icon or launch', async () => {
+    const apps = [{ name: 'Tool a', path: '/apps/a.desktop' }, { name: 'Tool b', path: '/apps/b.desktop' }];
+    const answers = {};
+    const core = start({
+      [COMMANDS.indexApps]: apps,
+      [COMMANDS.appIcon]: ({ path }) => new Promise((resolve) => { answers[path] = resolve; }),
+    });
+    await panel.refreshIndex();
+    await type('tool');
+    const first = tiles()[0];
+    await type('tool b'); // Tool b moves into the first place while Tool a's icon is still coming
+    expect(tiles()[0]).not.toBe(first);
+    answers['/apps/a.desktop']('data:image/png;base64,QQ==');
+    await settle();
+    expect(tiles()[0].querySelector('.result-icon').textContent).toBe('▣');
+    answers['/apps/b.desktop']('data:image/png;base64,Qg==');
+    await settle();
+    expect(tiles()[0].querySelector('img').getAttribute('src')).toBe('data:image/png;base64,Qg==');
+    await type('tool'); // Tool a is back in its place, drawn with its icon at once
+    expect(tiles()[0].querySelector('img').getAttribute('src')).toBe('data:image/png;base64,QQ==');
+    expect(tiles()[1].querySelector('img').getAttribute('src')).toBe('data:image/png;base64,Qg==');
+    tiles()[1].click();
+    await settle();
+    expect(core.calls.find(([c]) => c === COMMANDS.launchApp)[1]).toEqual({ path: '/apps/b.desktop' });
+  });
 });

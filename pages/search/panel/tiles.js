@@ -10,23 +10,22 @@ function iconBox(src) {
 }
 
 /**
+ * The markup of each result tile on its own, in order; the selection is marked on the
+ * nodes, not here.
  * @param {{name: string, path: string}[]} entries
- * @param {number} selected
  * @param {(path: string) => string | null} iconOf a known icon source, or null
  */
-export function resultTilesHtml(entries, selected, iconOf = () => null) {
+export function resultTileMarkups(entries, iconOf = () => null) {
   const counts = new Map();
   for (const e of entries) counts.set(e.name, (counts.get(e.name) ?? 0) + 1);
-  let html = '';
-  entries.forEach((e, i) => {
+  return entries.map((e, i) => {
     const name = escapeHtml(e.name);
     const path = escapeHtml(e.path);
     const dupe = counts.get(e.name) > 1 ? `<small class="result-path">${path}</small>` : '';
-    html += `<button type="button" class="result${i === selected ? ' selected' : ''}" tabindex="-1" data-index="${i}" title="${name}\n${path}">`
+    return `<button type="button" class="result" tabindex="-1" data-index="${i}" title="${name}\n${path}">`
       + `${iconBox(iconOf(e.path))}<span class="result-label"><b class="result-name">${name}</b>${dupe}</span>`
       + '<span class="result-go" aria-hidden="true">›</span></button>';
   });
-  return html;
 }
 
 /**

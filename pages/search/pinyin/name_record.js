@@ -60,12 +60,18 @@ export function normaliseQuery(query) {
 
 const INITIALS_QUERY = /^[a-z]{2,}$/;
 
+/** Whether initials are matched for this normalised query: two or more ASCII letters. */
+export function matchesInitials(q) {
+  return INITIALS_QUERY.test(q);
+}
+
 /**
  * Scores a name record against a query already passed through normaliseQuery.
  * @param {NameRecord} record
  * @param {string} q
+ * @param {boolean} [initialsToo] matchesInitials(q), when the caller already knows it
  */
-export function scoreNormalised(record, q) {
+export function scoreNormalised(record, q, initialsToo = matchesInitials(q)) {
   if (!q) return 0;
   const { name, fullPinyin, initials } = record;
   if (name === q) return 1000;
@@ -76,7 +82,7 @@ export function scoreNormalised(record, q) {
     if (fullPinyin.startsWith(q)) return 700;
     if (fullPinyin.includes(q)) return 650;
   }
-  if (INITIALS_QUERY.test(q) && initials.includes(q)) return 500;
+  if (initialsToo && initials.includes(q)) return 500;
   return 0;
 }
 
