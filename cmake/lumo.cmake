@@ -5,6 +5,14 @@
 # GoogleTest binary registered with CTest; *_fuzz.cpp files become libFuzzer targets
 # when LUMO_FUZZ is on.
 set(LUMO_WARNINGS -Wall -Wextra -Werror)
+# Clang checks the locking annotations (core/util/thread_annotations.h); scripts/fuzz
+# builds every module library with clang, so a field touched without its lock fails there.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND LUMO_WARNINGS -Wthread-safety)
+endif()
+if(NOT TARGET lumo_libraries)
+  add_custom_target(lumo_libraries)
+endif()
 
 function(lumo_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -16,6 +24,7 @@ function(lumo_module name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${M_DEPS})
     target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${LUMO_WARNINGS}>)
+    add_dependencies(lumo_libraries ${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

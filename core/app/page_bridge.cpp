@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/host/window_labels.h"
 #include "core/module/accelerator.h"
 #include "core/module/app_config.h"
 #include "core/module/emitter.h"
@@ -50,8 +51,8 @@ constexpr size_t kNotificationTitleMax = 512;
 enum Windows : unsigned { kMain = 1, kSearch = 2, kBoth = kMain | kSearch };
 
 unsigned window_bit(std::string_view label) {
-  if (label == "main") return kMain;
-  if (label == "search") return kSearch;
+  if (label == labels::kMain) return kMain;
+  if (label == labels::kSearch) return kSearch;
   return 0;
 }
 
@@ -132,10 +133,10 @@ const std::vector<HostOperation>& operations() {
         {"window.is_always_on_top", {}, kBoth, window_read([](Window& w) { return Json(w.is_always_on_top()); })},
         {"window.all_windows", {}, kBoth,
          [](const OpContext& c) -> Result<Json> {
-           Json labels = Json::array();
-           for (const char* l : {"main", "search"})
-             if (c.host.window(l)) labels.push_back(l);
-           return labels;
+           Json open = Json::array();
+           for (std::string_view l : {labels::kMain, labels::kSearch})
+             if (c.host.window(l)) open.push_back(l);
+           return open;
          }},
         // window: actions
         {"window.close", {}, kBoth, window_act([](Window& w) { return w.close(); })},

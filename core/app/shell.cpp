@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/app/tray_menu.h"
+#include "core/host/window_labels.h"
 
 namespace lumo {
 
@@ -33,7 +34,7 @@ Status Shell::add_module(Module module) {
 
 std::vector<WindowSpec> Shell::declared_windows() {
   WindowSpec main;
-  main.label = "main";
+  main.label = labels::kMain;
   main.page = "/index.html";
   main.title = "Lumo";
   main.width = 600;
@@ -83,7 +84,7 @@ Status Shell::run_before_exit() {
 }
 
 bool Shell::on_close_requested(const std::string& label) {
-  if (label != "main") return true;
+  if (label != labels::kMain) return true;
   auto s = run_before_exit();
   if (s) return true;
   std::fprintf(stderr, "[companionship] save before close failed: %s\n", s.error().c_str());
@@ -118,7 +119,7 @@ std::vector<CommandRow> Shell::own_commands() {
   };
   auto main_flag = [this, null_or](bool always_on_top) {
     return [this, null_or, always_on_top](const Json& a) -> Result<Json> {
-      Window* w = host_.window("main");
+      Window* w = host_.window(labels::kMain);
       if (!w) return Json(nullptr);
       bool on = a["enabled"].get<bool>();
       return null_or(always_on_top ? w->set_always_on_top(on) : w->set_ignore_cursor_events(on));

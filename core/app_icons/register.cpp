@@ -1,19 +1,19 @@
 #include "core/app_icons/register.h"
 
 #include <memory>
-#include <mutex>
 
 #include "core/app_icons/icon_service.h"
 #include "core/app_index/recent.h"
 #include "core/platform/icon_extract.h"
+#include "core/util/mutex.h"
 
 namespace lumo {
 namespace {
 
-// The one sending end that app_icon reads. Guarded by mu.
+// The one sending end that app_icon reads.
 struct ServiceSlot {
-  std::mutex mu;
-  std::shared_ptr<app_icons::IconService> service;
+  Mutex mu;
+  std::shared_ptr<app_icons::IconService> service LUMO_GUARDED_BY(mu);
 };
 
 }  // namespace
@@ -25,7 +25,7 @@ Module app_icons_module(Result<std::string> local_data_dir) {
   // Set-up runs on the UI thread, the only place GTK settings may be read.
   m.setup = [slot, dir = local_data_dir ? *local_data_dir : std::string()]() -> Status {
     if (dir.empty()) return Ok();
-    std::lock_guard lk(slot->mu);
+    MutexLock lk(slot->mu);
     if (slot->service) return Ok();
     app_icons::IconServiceOptions options;
     options.cache_dir = dir + "/" + app_index::kIconCacheFolder;
@@ -40,7 +40,7 @@ Module app_icons_module(Result<std::string> local_data_dir) {
        [slot](const Json& args) -> Result<Json> {
          std::shared_ptr<app_icons::IconService> service;
          {
-           std::lock_guard lk(slot->mu);
+           MutexLock lk(slot->mu);
            service = slot->service;
          }
          if (!service) return Json(nullptr);

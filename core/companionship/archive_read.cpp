@@ -67,7 +67,7 @@ class Reader {
       : checks_(checks), doc_(doc), text_(text) {}
 
   bool failed() const { return !err_.empty(); }
-  Err error() const { return Err{err_}; }
+  Err error() const { return Err{err_, ErrorKind::kDamaged}; }
   bool fail(std::string text) {
     if (err_.empty()) err_ = std::move(text);
     return false;
@@ -405,7 +405,8 @@ Result<Archive> parse_archive(std::string_view text, const ArchiveChecks& checks
   simdjson::padded_string padded(text);
   ondemand::parser parser;
   ondemand::document doc;
-  if (auto e = parser.iterate(padded).get(doc)) return Err{std::string("invalid JSON: ") + simdjson::error_message(e)};
+  if (auto e = parser.iterate(padded).get(doc))
+    return Err{std::string("invalid JSON: ") + simdjson::error_message(e), ErrorKind::kDamaged};
   Reader r(checks, &doc, std::string_view(padded.data(), padded.size()));
   Archive a;
   if (!r.root(doc, a)) return r.error();

@@ -1,5 +1,6 @@
 #include "core/companionship/store.h"
 
+#include <cassert>
 #include <limits>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ Status refuse_pending_restore(const Archive& archive) {
 Store::Store(FileSystem& fs, Result<std::string> folder, EventSink events)
     : fs_(fs), folder_(std::move(folder)), events_(std::move(events)) {}
 
-Store::Lock::Lock(Store* store, std::unique_lock<std::mutex> held)
+Store::Lock::Lock(Store* store, std::unique_lock<Mutex> held)
     : store_(store), held_(std::move(held)), exceptions_at_entry_(std::uncaught_exceptions()) {}
 
 Store::Lock::~Lock() {
@@ -41,13 +42,18 @@ Result<Store::Lock> Store::lock() {
 }
 
 bool Store::poisoned() const {
-  std::lock_guard g(const_cast<std::mutex&>(poison_mu_));
+  MutexLock g(poison_mu_);
   return poisoned_;
 }
 
 void Store::poison() {
-  std::lock_guard g(poison_mu_);
+  MutexLock g(poison_mu_);
   poisoned_ = true;
+}
+
+void Store::held(const Lock& lock) const {
+  assert(lock.store_ == this && lock.held_.owns_lock());
+  (void)lock;
 }
 
 Result<std::string> Store::path_of(std::string_view name) const {
@@ -55,7 +61,8 @@ Result<std::string> Store::path_of(std::string_view name) const {
   return *folder_ + "/" + std::string(name);
 }
 
-Result<Archive> Store::load(Lock&) {
+Result<Archive> Store::load(Lock& lock) {
+  held(lock);
   auto main = path_of(kMainFile);
   if (!main) return std::move(main).take_error();
   const std::string backup = *path_of(kBackupFile);
@@ -94,7 +101,8 @@ Result<Archive> Store::load(Lock&) {
     std::fprintf(stderr, "[companionship] main copy unusable (%s); using the backup copy\n", main_error.c_str());
     return from_backup;
   }
-  return Err{"陪伴存档损坏；正式文件：" + main_error + "；备份文件：" + from_backup.error() + "。已禁止覆盖。"};
+  return Err{"陪伴存档损坏；正式文件：" + main_error + "；备份文件：" + from_backup.error() + "。已禁止覆盖。",
+             ErrorKind::kDamaged};
 }
 
 Status Store::commit(Lock& lock, Archive& archive) {
@@ -105,7 +113,8 @@ Status Store::commit(Lock& lock, Archive& archive) {
   return written;
 }
 
-Status Store::write(Lock&, const Archive& archive) {
+Status Store::write(Lock& lock, const Archive& archive) {
+  held(lock);
   if (!folder_) return Err{folder_.error()};
   const std::string& folder = *folder_;
   const std::string main = *path_of(kMainFile);

@@ -2,16 +2,18 @@
 // The archive store: keeps the Archive on disk so that no finished session, point
 // or pause is lost to a crash, a power loss mid-write or a damaged file.
 //
-// There is no in-memory copy: every operation loads the archive from disk and every
-// change is committed before it answers, all under the one store lock. Files in the
-// archive folder: "state.json" (main copy), "state.backup.json" (the previous good
-// main copy), "state.tmp.json" and "state.backup.tmp.json" (being written).
+// The disk is the truth: every operation reads the main copy from disk and every
+// change is committed before it answers, all under the one store lock. The store only
+// remembers the text it last read or wrote and the archive parsed from it, so a main
+// copy still holding exactly that text is not parsed again. Files in the archive
+// folder: "state.json" (main copy), "state.backup.json" (the previous good main copy),
+// "state.tmp.json" and "state.backup.tmp.json" (being written).
 //
-// Locking: one Store per process (see process_store() in register.h) and one mutex
-// in it, the store lock. A Lock is held from a change's load through its commit; reads
-// hold it only while loading (read_snapshot). A holder that fails by an exception
-// leaves the lock poisoned: from then on lock() fails with kPoisonedLockText.
-// Store methods may be called from any thread.
+// Locking: core/main builds the one Store of the process and hands it to the modules
+// that need it; it has one mutex, the store lock. A Lock is held from a change's load
+// through its commit; reads hold it only while loading (read_snapshot). A holder that
+// fails by an exception leaves the lock poisoned: from then on lock() fails with
+// kPoisonedLockText. Store methods may be called from any thread.
 
 #include <functional>
 #include <mutex>
@@ -21,6 +23,7 @@
 
 #include "core/companionship/archive.h"
 #include "core/platform/file_system.h"
+#include "core/util/mutex.h"
 #include "core/util/result.h"
 
 namespace lumo::companionship {
@@ -66,9 +69,9 @@ class Store {
 
    private:
     friend class Store;
-    Lock(Store* store, std::unique_lock<std::mutex> held);
+    Lock(Store* store, std::unique_lock<Mutex> held);
     Store* store_;
-    std::unique_lock<std::mutex> held_;
+    std::unique_lock<Mutex> held_;
     int exceptions_at_entry_;
   };
 
@@ -117,20 +120,22 @@ class Store {
   // flush fails: the new main copy is then in place but not known to be durable.
   Status write(Lock& lock, const Archive& archive);
   void poison();
+  // Tells the thread-safety analysis what `lock` proves: the store lock is held.
+  void held(const Lock& lock) const LUMO_ASSERT_CAPABILITY(mu_);
 
   FileSystem& fs_;
   Result<std::string> folder_;
   EventSink events_;
-  std::mutex mu_;  // the store lock
+  Mutex mu_;  // the store lock
   // Scratch space for the file text of a save, kept so that large archives do not
-  // pay for fresh memory on every save. Holds no state between saves. Guarded by mu_.
-  std::string write_buffer_;
+  // pay for fresh memory on every save. Holds no state between saves.
+  std::string write_buffer_ LUMO_GUARDED_BY(mu_);
   // The text last read from or written to the main copy, and the archive it holds.
-  // A main copy with exactly this text needs no parsing. Guarded by mu_.
-  std::string known_text_;
-  std::optional<Archive> known_archive_;
-  std::mutex poison_mu_;
-  bool poisoned_ = false;  // guarded by poison_mu_
+  // A main copy with exactly this text needs no parsing.
+  std::string known_text_ LUMO_GUARDED_BY(mu_);
+  std::optional<Archive> known_archive_ LUMO_GUARDED_BY(mu_);
+  mutable Mutex poison_mu_;
+  bool poisoned_ LUMO_GUARDED_BY(poison_mu_) = false;
 };
 
 }  // namespace lumo::companionship

@@ -131,6 +131,29 @@ TEST_F(RealStoreTest, BothCopiesDamagedGiveTheDamageMessageQuotingBoth) {
   EXPECT_EQ(main_error, "missing field `schemaVersion`");
 }
 
+// Callers tell a damaged archive from a failing disk by the kind, not the text.
+TEST(StoreErrors, LoadFailuresSayWhetherTheArchiveIsDamagedOrTheDiskFailed) {
+  FaultFileSystem fs;
+  Store store(fs, std::string("/data/companionship-production"));
+  ASSERT_TRUE(store.with_lock([&](Store::Lock& l) -> Status {
+    Archive a = with_revision(0);
+    return store.commit(l, a);
+  }));
+  EXPECT_EQ(parse_archive("{\"schemaVersion\":1,").error_kind(), ErrorKind::kDamaged);
+
+  fs.arm_failure(2);  // load: exists, then the read of the main copy fails
+  auto unreadable = store.read_snapshot();
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error_kind(), ErrorKind::kIo);
+  fs.disarm();
+
+  ASSERT_TRUE(fs.write_file("/data/companionship-production/state.json", "{}"));
+  ASSERT_TRUE(fs.write_file("/data/companionship-production/state.backup.json", "[]"));
+  auto damaged = store.read_snapshot();
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.error_kind(), ErrorKind::kDamaged);
+}
+
 TEST_F(RealStoreTest, MissingMainWithGoodBackupLoadsTheBackup) {
   ASSERT_TRUE(save(with_revision(1)));
   ASSERT_TRUE(save(with_revision(2)));

@@ -2,10 +2,12 @@
 // The web-view host: windows with web views, the command transport, the broadcast
 // event bus, tray icon, global hotkey, start-at-login service, link opener, a
 // background pool and UI-thread dispatch. Platform-neutral: implementations live in
-// core/host/gtk (the real desktop) and core/host/fake (in-process, for core tests).
+// core/host/gtk (the real desktop) and core/host/fake (in-process, for core tests),
+// both built on HostBase (host_base.h).
 //
 // Threading: every method marked "UI thread" must be called on the UI thread;
 // dispatch(), spawn(), spawn_blocking() and emit() may be called from any thread.
+// Every spawned task has finished, and its thread is joined, before the host is gone.
 
 #include <cstdint>
 #include <functional>

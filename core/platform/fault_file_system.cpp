@@ -14,12 +14,13 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-Err not_found() { return Err{"No such file or directory (os error 2)"}; }
+Err not_found() { return Err{"No such file or directory (os error 2)", ErrorKind::kNotFound}; }
+Err injected() { return Err{std::string(FaultFileSystem::kInjectedError), ErrorKind::kIo}; }
 
 }  // namespace
 
 void FaultFileSystem::arm_failure(int n) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   step_ = 0;
   log_.clear();
   fail_at_ = n;
@@ -27,7 +28,7 @@ void FaultFileSystem::arm_failure(int n) {
 }
 
 void FaultFileSystem::arm_power_loss(int n) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   step_ = 0;
   log_.clear();
   fail_at_ = 0;
@@ -35,12 +36,12 @@ void FaultFileSystem::arm_power_loss(int n) {
 }
 
 void FaultFileSystem::disarm() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   fail_at_ = 0;
 }
 
 void FaultFileSystem::restore_power() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   names_.clear();
   for (auto& [name, node] : durable_names_) {
     node->data = node->durable;
@@ -52,22 +53,22 @@ void FaultFileSystem::restore_power() {
 }
 
 bool FaultFileSystem::powered_off() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return off_;
 }
 
 int FaultFileSystem::steps() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return step_;
 }
 
 std::vector<std::string> FaultFileSystem::log() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return log_;
 }
 
 void FaultFileSystem::clear_log() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   step_ = 0;
   log_.clear();
 }
@@ -98,38 +99,38 @@ void FaultFileSystem::write_locked(const std::string& path, std::string_view dat
 }
 
 void FaultFileSystem::put_durable(const std::string& path, const std::string& content) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   add_dirs(parent_of(path));
   write_locked(path, content, true);
   durable_names_[path] = names_[path];
 }
 
 std::optional<std::string> FaultFileSystem::content(const std::string& path) const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   auto it = names_.find(path);
   if (it == names_.end()) return std::nullopt;
   return it->second->data;
 }
 
 Status FaultFileSystem::create_dirs(const std::string& path) {
-  std::lock_guard lock(mu_);
-  if (!step("create_dirs", path)) return Err{kInjectedError};
-  if (names_.count(path)) return Err{"Not a directory (os error 20)"};
+  MutexLock lock(mu_);
+  if (!step("create_dirs", path)) return injected();
+  if (names_.count(path)) return Err{"Not a directory (os error 20)", ErrorKind::kIo};
   add_dirs(path);
   return Ok();
 }
 
 Status FaultFileSystem::write_file(const std::string& path, std::string_view data) {
-  std::lock_guard lock(mu_);
-  if (!step("write", path)) return Err{kInjectedError};
+  MutexLock lock(mu_);
+  if (!step("write", path)) return injected();
   if (!has_parent_dir(path)) return not_found();
   write_locked(path, data, false);
   return Ok();
 }
 
 Status FaultFileSystem::sync_file(const std::string& path) {
-  std::lock_guard lock(mu_);
-  if (!step("sync", path)) return Err{kInjectedError};
+  MutexLock lock(mu_);
+  if (!step("sync", path)) return injected();
   auto it = names_.find(path);
   if (it == names_.end()) return not_found();
   it->second->durable = it->second->data;
@@ -137,16 +138,16 @@ Status FaultFileSystem::sync_file(const std::string& path) {
 }
 
 Result<std::string> FaultFileSystem::read_file(const std::string& path) {
-  std::lock_guard lock(mu_);
-  if (!step("read", path)) return Err{kInjectedError};
+  MutexLock lock(mu_);
+  if (!step("read", path)) return injected();
   auto it = names_.find(path);
   if (it == names_.end()) return not_found();
   return it->second->data;
 }
 
 Result<FileInfo> FaultFileSystem::stat(const std::string& path) {
-  std::lock_guard lock(mu_);
-  if (!step("stat", path)) return Err{kInjectedError};
+  MutexLock lock(mu_);
+  if (!step("stat", path)) return injected();
   if (dirs_.count(path)) return FileInfo{0, true};
   auto it = names_.find(path);
   if (it == names_.end()) return not_found();
@@ -154,14 +155,14 @@ Result<FileInfo> FaultFileSystem::stat(const std::string& path) {
 }
 
 Result<bool> FaultFileSystem::exists(const std::string& path) {
-  std::lock_guard lock(mu_);
-  if (!step("exists", path)) return Err{kInjectedError};
+  MutexLock lock(mu_);
+  if (!step("exists", path)) return injected();
   return dirs_.count(path) > 0 || names_.count(path) > 0;
 }
 
 Status FaultFileSystem::copy_file(const std::string& from, const std::string& to) {
-  std::lock_guard lock(mu_);
-  if (!step("copy", from + " -> " + base_name(to))) return Err{kInjectedError};
+  MutexLock lock(mu_);
+  if (!step("copy", from + " -> " + base_name(to))) return injected();
   auto it = names_.find(from);
   if (it == names_.end() || !has_parent_dir(to)) return not_found();
   std::string data = it->second->data;
@@ -170,8 +171,8 @@ Status FaultFileSystem::copy_file(const std::string& from, const std::string& to
 }
 
 Status FaultFileSystem::rename(const std::string& from, const std::string& to) {
-  std::lock_guard lock(mu_);
-  if (!step("rename", from + " -> " + base_name(to))) return Err{kInjectedError};
+  MutexLock lock(mu_);
+  if (!step("rename", from + " -> " + base_name(to))) return injected();
   auto it = names_.find(from);
   if (it == names_.end() || !has_parent_dir(to)) return not_found();
   auto node = it->second;
@@ -181,8 +182,8 @@ Status FaultFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 Status FaultFileSystem::sync_dir(const std::string& path) {
-  std::lock_guard lock(mu_);
-  if (!step("sync_dir", path)) return Err{kInjectedError};
+  MutexLock lock(mu_);
+  if (!step("sync_dir", path)) return injected();
   if (!dirs_.count(path)) return not_found();
   for (auto it = durable_names_.begin(); it != durable_names_.end();) {
     it = parent_of(it->first) == path ? durable_names_.erase(it) : std::next(it);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/platform/file_system.h"
+#include "core/util/mutex.h"
 
 namespace lumo {
 
@@ -70,20 +71,20 @@ class FaultFileSystem final : public FileSystem {
   using Names = std::map<std::string, std::shared_ptr<Node>>;
 
   // Counts a step; false when it must fail (injected or powered off).
-  bool step(const char* op, const std::string& path);
-  void add_dirs(const std::string& path);
-  bool has_parent_dir(const std::string& path) const;
-  void write_locked(const std::string& path, std::string_view data, bool durable);
+  bool step(const char* op, const std::string& path) LUMO_REQUIRES(mu_);
+  void add_dirs(const std::string& path) LUMO_REQUIRES(mu_);
+  bool has_parent_dir(const std::string& path) const LUMO_REQUIRES(mu_);
+  void write_locked(const std::string& path, std::string_view data, bool durable) LUMO_REQUIRES(mu_);
 
-  mutable std::mutex mu_;  // guards everything below
-  std::set<std::string> dirs_;
-  Names names_;          // the current view
-  Names durable_names_;  // what a power loss leaves
-  int step_ = 0;
-  int fail_at_ = 0;
-  int power_off_at_ = 0;
-  bool off_ = false;
-  std::vector<std::string> log_;
+  mutable Mutex mu_;
+  std::set<std::string> dirs_ LUMO_GUARDED_BY(mu_);
+  Names names_ LUMO_GUARDED_BY(mu_);          // the current view
+  Names durable_names_ LUMO_GUARDED_BY(mu_);  // what a power loss leaves
+  int step_ LUMO_GUARDED_BY(mu_) = 0;
+  int fail_at_ LUMO_GUARDED_BY(mu_) = 0;
+  int power_off_at_ LUMO_GUARDED_BY(mu_) = 0;
+  bool off_ LUMO_GUARDED_BY(mu_) = false;
+  std::vector<std::string> log_ LUMO_GUARDED_BY(mu_);
 };
 
 }  // namespace lumo

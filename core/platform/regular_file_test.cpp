@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/fault_file_system.h"
+#include "core/platform/file_system.h"
+
 namespace lumo {
 namespace {
 
@@ -78,6 +81,30 @@ TEST_F(RegularFileTest, NewFileReplacesWhateverHadTheName) {
   }
   EXPECT_EQ(*read_regular_file(target, {100}), "keep me") << "the link's target is untouched";
   EXPECT_FALSE(write_new_file(path("nowhere/x"), "x"));
+}
+
+// The file readers say what kind of failure they met; callers branch on that.
+TEST_F(RegularFileTest, FailuresCarryTheirKind) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  ::mkdir(path("folder").c_str(), 0700);
+  const struct {
+    const char* what;
+    Result<std::string> r;
+    ErrorKind kind;
+  } cases[] = {
+      {"missing, durable reader", os_file_system().read_file(path("missing")), ErrorKind::kNotFound},
+      {"a folder, durable reader", os_file_system().read_file(path("folder")), ErrorKind::kIo},
+      {"missing, outside reader", read_regular_file(path("missing"), {100}), ErrorKind::kNotFound},
+      {"a FIFO, outside reader", read_regular_file(path("fifo"), {100}), ErrorKind::kOther},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.r.ok()) << c.what;
+    EXPECT_EQ(c.r.error_kind(), c.kind) << c.what << ": " << c.r.error();
+  }
+  FaultFileSystem fault;
+  fault.arm_failure(1);
+  EXPECT_EQ(fault.read_file("/x").error_kind(), ErrorKind::kIo);
+  EXPECT_EQ(fault.read_file("/x").error_kind(), ErrorKind::kNotFound);
 }
 
 }  // namespace

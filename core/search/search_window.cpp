@@ -91,15 +91,18 @@ std::function<void()> SearchWindows::shortcut_handler() {
 }
 
 void SearchWindows::toggle_from_shortcut(std::optional<Rect> foreground) {
-  std::lock_guard lk(search_lock_);
+  MutexLock hold(search_lock_);
+  // The UI thread works on these while this worker holds the lock and waits for it.
+  const bool was_created = created_;
+  bool made_now = false;
   bool shown = on_ui(host_, [&] {
-    Window* w = created_ ? host_.window(kLabel) : nullptr;
+    Window* w = was_created ? host_.window(kLabel) : nullptr;
     if (!w) {
-      settings_state_ = kIdle;
+      set_settings_state(kIdle);
       auto made = find_or_create(kCollapsedHeight);
       if (!made) return false;  // the next press tries again
       w = *made;
-      created_ = true;
+      made_now = true;
     } else if (w->is_visible()) {
       (void)w->hide();
       return false;
@@ -109,14 +112,15 @@ void SearchWindows::toggle_from_shortcut(std::optional<Rect> foreground) {
     (void)w->focus();
     return true;
   });
+  if (made_now) created_ = true;
   if (shown) emit_(events::kSearchFocusInput, nullptr);
 }
 
 Result<Json> SearchWindows::open_settings() {
-  std::lock_guard lk(search_lock_);
+  MutexLock hold(search_lock_);
   enum class Outcome { kCreated, kWasVisible, kPrepared };
   if (!created_ || !on_ui(host_, [&] { return host_.window(kLabel) != nullptr; })) {
-    settings_state_ = kCreating;
+    set_settings_state(kCreating);
     Status made = on_ui(host_, [&]() -> Status {
       auto w = find_or_create(kSettingsHeight);
       if (!w) return Err{w.error()};
@@ -124,11 +128,11 @@ Result<Json> SearchWindows::open_settings() {
     });
     if (!made) {
       // The hidden window (if any) is reused by the next request.
-      settings_state_ = kIdle;
+      set_settings_state(kIdle);
       return Err{made.error()};
     }
     created_ = true;
-    settings_state_ = kPrepared;
+    set_settings_state(kPrepared);
     return Json(nullptr);
   }
   Result<Outcome> r = on_ui(host_, [&]() -> Result<Outcome> {
@@ -143,8 +147,24 @@ Result<Json> SearchWindows::open_settings() {
 }
 
 Result<Json> SearchWindows::search_startup_settings() {
-  while (settings_state_.load() == kCreating) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return Json(settings_state_.exchange(kIdle) == kPrepared);
+  MutexLock hold(state_mu_);
+  while (settings_state_ == kCreating) state_changed_.wait(state_mu_);
+  const bool prepared = settings_state_ == kPrepared;
+  settings_state_ = kIdle;
+  return Json(prepared);
+}
+
+void SearchWindows::set_settings_state(SettingsState s) {
+  {
+    MutexLock hold(state_mu_);
+    settings_state_ = s;
+  }
+  state_changed_.notify_all();
+}
+
+int SearchWindows::settings_state() {
+  MutexLock hold(state_mu_);
+  return settings_state_;
 }
 
 Result<Json> SearchWindows::prepare_search_window(double height) {

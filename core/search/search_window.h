@@ -10,23 +10,24 @@
 //   Host::dispatch and wait for the UI thread; the UI thread never takes search_lock_.
 // - The inline commands (prepare_*, show_prepared_window, resize_search,
 //   close_command) run on the UI thread, take no lock, and find the window by label.
-// - settings_state_ is atomic; search_startup_settings() polls it without the lock.
+// - settings_state_ has a lock of its own, state_mu_, taken only briefly; a startup
+//   query waits on state_changed_ while a settings window is being made.
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <vector>
 
 #include "core/host/host.h"
+#include "core/host/window_labels.h"
 #include "core/module/command.h"
 #include "core/module/emitter.h"
+#include "core/util/mutex.h"
 
 namespace lumo::search {
 
-inline constexpr const char* kLabel = "search";
+inline constexpr std::string_view kLabel = labels::kSearch;
 inline constexpr const char* kNoWindow = "搜索窗口不存在";
 inline constexpr const char* kNoMonitor = "未找到显示器";
 inline constexpr const char* kInvalidHeight = "invalid search height";
@@ -54,7 +55,7 @@ class SearchWindows : public std::enable_shared_from_this<SearchWindows> {
   Result<Json> resize_search(double height);
   Result<Json> close_command();
 
-  int settings_state() const { return settings_state_.load(); }
+  int settings_state();
 
  private:
   void toggle_from_shortcut(std::optional<Rect> foreground);
@@ -66,14 +67,18 @@ class SearchWindows : public std::enable_shared_from_this<SearchWindows> {
   // UI thread: the window with our label, or a new hidden one of `height`.
   Result<Window*> find_or_create(double height);
 
+  void set_settings_state(SettingsState s);
+
   Host& host_;
   Emitter emit_{host_};
-  std::mutex search_lock_;
-  // Guarded by search_lock_: whether this process has created the window. The window
-  // itself is always looked up by label, so a window closed behind our back is never
-  // used after it is gone; it is simply created again.
-  bool created_ = false;
-  std::atomic<int> settings_state_{kIdle};
+  Mutex search_lock_;
+  // Whether this process has created the window. The window itself is always looked
+  // up by label, so a window closed behind our back is never used after it is gone;
+  // it is simply created again.
+  bool created_ LUMO_GUARDED_BY(search_lock_) = false;
+  Mutex state_mu_;
+  CondVar state_changed_;
+  SettingsState settings_state_ LUMO_GUARDED_BY(state_mu_) = kIdle;
 };
 
 }  // namespace lumo::search

@@ -1,9 +1,10 @@
 #pragma once
-// Errors as values. A Result<T> holds either a T or an error text; nothing in the
-// core throws across a module boundary.
+// Errors as values. A Result<T> holds either a T or an error: its text, for people,
+// and its kind, for code. Nothing in the core throws across a module boundary.
 //
-//   Result<int> parse(...) { if (bad) return Err{"text"}; return 42; }
+//   Result<int> parse(...) { if (bad) return Err{"text", ErrorKind::kDamaged}; return 42; }
 //   auto r = parse(...); if (!r) log(r.error()); else use(*r);
+//   if (r.error_kind() == ErrorKind::kNotFound) ...   // never compare the text
 
 #include <cassert>
 #include <optional>
@@ -14,8 +15,19 @@
 
 namespace lumo {
 
+// What kind of failure an error is, for the callers that act differently on them.
+// Passing an error on (take_error()) keeps its kind.
+enum class ErrorKind {
+  kOther,     // nothing a caller tells apart
+  kNotFound,  // what was asked for does not exist (a file, ...)
+  kDamaged,   // it exists, but its content cannot be used (a file that does not parse)
+  kIo,        // the system failed to read, write or flush
+};
+
 struct Err {
+  explicit Err(std::string text, ErrorKind kind = ErrorKind::kOther) : text(std::move(text)), kind(kind) {}
   std::string text;
+  ErrorKind kind;
 };
 
 template <class T>
@@ -42,6 +54,7 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
 
   const std::string& error() const { assert(!ok()); return std::get<1>(v_).text; }
+  ErrorKind error_kind() const { assert(!ok()); return std::get<1>(v_).kind; }
   Err take_error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
 
  private:
@@ -57,6 +70,7 @@ class [[nodiscard]] Result<void> {
   bool ok() const { return !e_.has_value(); }
   explicit operator bool() const { return ok(); }
   const std::string& error() const { assert(!ok()); return e_->text; }
+  ErrorKind error_kind() const { assert(!ok()); return e_->kind; }
   Err take_error() && { assert(!ok()); return std::move(*e_); }
 
  private:

@@ -48,67 +48,54 @@ Result<bool> FakeAutostart::is_enabled() { if (read_error) return Err{*read_erro
 Status FakeAutostart::enable() { if (change_error) return Err{*change_error}; ++changes; if (!ignore_changes) enabled = true; return Ok(); }
 Status FakeAutostart::disable() { if (change_error) return Err{*change_error}; ++changes; if (!ignore_changes) enabled = false; return Ok(); }
 
-FakeHost::~FakeHost() { wait_tasks(); }
+FakeHost::FakeHost()
+    : HostBase(4, [this] {
+        { MutexLock hold(mu_); }  // a waiter between its check and its wait still hears this
+        changed_.notify_all();
+      }) {}
 
-Result<int> FakeHost::run(const std::vector<WindowSpec>& declared, HostCallbacks cb) {
-  callbacks = std::move(cb);
-  for (const auto& spec : declared)
-    if (auto w = create_window(spec); !w) return Err{w.error()};
-  if (callbacks.setup)
-    if (auto s = callbacks.setup(); !s) {
-      windows_.clear();
-      return Err{s.error()};
-    }
-  return 0;
-}
+// The pool's threads call back into this object: they are joined before it goes.
+FakeHost::~FakeHost() { finish_tasks({}); }
 
 void FakeHost::exit(int status) { exit_status = status; }
 
 void FakeHost::dispatch(std::function<void()> fn) {
-  std::lock_guard lk(mu_);
+  MutexLock hold(mu_);
   ui_queue_.push_back(std::move(fn));
-  idle_.notify_all();
+  changed_.notify_all();
 }
-
-void FakeHost::spawn(std::function<void()> fn) {
-  std::lock_guard lk(mu_);
-  ++running_;
-  threads_.emplace_back([this, fn = std::move(fn)] {
-    fn();
-    std::lock_guard lk2(mu_);
-    --running_;
-    idle_.notify_all();
-  });
-}
-
-void FakeHost::spawn_blocking(std::function<void()> fn) { spawn(std::move(fn)); }
 
 void FakeHost::emit(std::string_view event, const Json& payload) {
-  std::lock_guard lk(mu_);
+  MutexLock hold(mu_);
   events_.push_back({std::string(event), payload, {}});
 }
 
 void FakeHost::emit_to(std::string_view label, std::string_view event, const Json& payload) {
-  std::lock_guard lk(mu_);
+  MutexLock hold(mu_);
   events_.push_back({std::string(event), payload, std::string(label)});
 }
 
 Window* FakeHost::window(std::string_view label) { return fake_window(label); }
 
 FakeWindow* FakeHost::fake_window(std::string_view label) {
-  auto it = windows_.find(label);
-  return it == windows_.end() || it->second->closed_ ? nullptr : it->second.get();
+  auto* w = static_cast<FakeWindow*>(HostBase::window(label));
+  return w && !w->closed_ ? w : nullptr;
 }
 
 Result<Window*> FakeHost::create_window(const WindowSpec& spec) {
   if (window_error) return Err{*window_error};
+  return HostBase::create_window(spec);
+}
+
+Result<std::unique_ptr<Window>> FakeHost::make_window(const WindowSpec& spec) {
   auto w = std::make_unique<FakeWindow>(spec);
-  std::string label = spec.label;
-  w->on_close = [this, label] { return !callbacks.on_close_requested || callbacks.on_close_requested(label); };
+  w->on_close = [this, label = spec.label] {
+    if (!close_requested(label)) return false;
+    closed_windows_.push_back(window_gone(label));
+    return true;
+  };
   if (!monitors_.empty()) w->monitor_ = monitors_.front();
-  auto* raw = w.get();
-  windows_[spec.label] = std::move(w);
-  return static_cast<Window*>(raw);
+  return std::unique_ptr<Window>(std::move(w));
 }
 
 std::optional<Monitor> FakeHost::primary_monitor() {
@@ -170,7 +157,7 @@ int FakeHost::run_ui() {
   for (;;) {
     std::vector<std::function<void()>> batch;
     {
-      std::lock_guard lk(mu_);
+      MutexLock hold(mu_);
       batch.swap(ui_queue_);
     }
     if (batch.empty()) return n;
@@ -178,34 +165,26 @@ int FakeHost::run_ui() {
   }
 }
 
-void FakeHost::wait_tasks() {
-  std::vector<std::thread> done;
-  {
-    std::unique_lock lk(mu_);
-    idle_.wait(lk, [&] { return running_ == 0; });
-    done.swap(threads_);
-  }
-  for (auto& t : done) t.join();
-}
-
 void FakeHost::settle() {
   // Tasks may wait for UI work they dispatched, so keep running it while they finish.
   for (;;) {
     run_ui();
-    std::unique_lock lk(mu_);
-    if (running_ == 0 && ui_queue_.empty()) break;
-    idle_.wait_for(lk, std::chrono::milliseconds(5), [&] { return running_ == 0 || !ui_queue_.empty(); });
+    MutexLock hold(mu_);
+    if (ui_queue_.empty()) {
+      if (tasks_idle()) break;
+      changed_.wait_for(mu_, std::chrono::milliseconds(5));
+    }
   }
   wait_tasks();
 }
 
 std::vector<RecordedEvent> FakeHost::events() {
-  std::lock_guard lk(mu_);
+  MutexLock hold(mu_);
   return events_;
 }
 
 void FakeHost::clear_events() {
-  std::lock_guard lk(mu_);
+  MutexLock hold(mu_);
   events_.clear();
 }
 

@@ -4,17 +4,15 @@
 // what it answers (monitors, focused window, hotkey conflicts, autostart state).
 //
 // Threading: dispatch() queues work that the test runs with run_ui(); spawn() and
-// spawn_blocking() run on real threads, joined by wait_tasks(). The test thread plays
-// the UI thread.
+// spawn_blocking() run on the host base's real pool, waited for by wait_tasks(). The
+// test thread plays the UI thread.
 
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
-#include "core/host/host.h"
+#include "core/host/host_base.h"
+#include "core/util/mutex.h"
 
 namespace lumo {
 
@@ -77,16 +75,14 @@ struct RecordedEvent {
   std::string target;  // empty: broadcast
 };
 
-class FakeHost : public Host {
+class FakeHost : public HostBase {
  public:
-  FakeHost() = default;
+  FakeHost();
   ~FakeHost() override;
 
-  Result<int> run(const std::vector<WindowSpec>& declared, HostCallbacks callbacks) override;
   void exit(int status) override;
   void dispatch(std::function<void()> fn) override;
-  void spawn(std::function<void()> fn) override;
-  void spawn_blocking(std::function<void()> fn) override;
+  // Recorded at once, on the calling thread (no page runs the delivery script here).
   void emit(std::string_view event, const Json& payload) override;
   void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
 
@@ -111,17 +107,23 @@ class FakeHost : public Host {
   // Runs queued UI work until the queue is empty; returns how many ran.
   int run_ui();
   // Waits until every spawned task has finished.
-  void wait_tasks();
+  using HostBase::wait_tasks;
   // Both, until nothing is left (tasks may dispatch, UI work may spawn).
   void settle();
   std::vector<RecordedEvent> events();
   void clear_events();
   FakeWindow* fake_window(std::string_view label);
+  // Sends a message as the page of `label` would; `answer` hears the reply once, from
+  // run_ui().
+  void page_message(const std::string& label, const Json& message, std::function<void(Result<Json>)> answer) {
+    receive_message(label, message, std::move(answer));
+  }
   // Calls the close handler as a close request of that window would.
   bool request_close(std::string_view label);
   void press_hotkey(std::string_view accelerator);
 
-  HostCallbacks callbacks;
+  // What the core handed to run(): tests call the handlers as the host would.
+  HostCallbacks& callbacks = callbacks_;
   std::vector<Monitor> monitors_;
   std::optional<Rect> foreground_;
   std::pair<int, int> cursor_{0, 0};
@@ -136,13 +138,18 @@ class FakeHost : public Host {
   FakeAutostart autostart_;
 
  private:
-  std::mutex mu_;  // guards ui_queue_, events_, running_
-  std::condition_variable idle_;
-  std::vector<std::function<void()>> ui_queue_;
-  std::vector<RecordedEvent> events_;
-  int running_ = 0;
-  std::vector<std::thread> threads_;  // guarded by mu_
-  std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows_;
+  int loop() override { return 0; }  // no event loop: the test plays it
+  Result<std::unique_ptr<Window>> make_window(const WindowSpec& spec) override;
+  void destroy_window(Window&) override {}
+  void deliver(Window&, const std::string&) override {}  // emit() records instead
+
+  Mutex mu_;
+  CondVar changed_;  // UI work queued or a task finished
+  std::vector<std::function<void()>> ui_queue_ LUMO_GUARDED_BY(mu_);
+  std::vector<RecordedEvent> events_ LUMO_GUARDED_BY(mu_);
+  // Windows closed by a close request: gone from the registry, kept alive so a test
+  // may still look at them. UI thread.
+  std::vector<std::unique_ptr<Window>> closed_windows_;
 };
 
 }  // namespace lumo

@@ -1,5 +1,9 @@
 #pragma once
 // Shared between the GTK host's translation units; not part of the host interface.
+// One file per concern: gtk_host.cpp (loop, dispatch, page messages, events),
+// windows.cpp (WebWindow and window creation), scheme.cpp (lumo://app), tray.cpp,
+// hotkey.cpp, monitors.cpp (monitors, pointer, focused window), opener.cpp,
+// autostart_xdg.cpp, page_boundary.cpp, automation.cpp.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,70 +14,37 @@
 #include <vector>
 
 #include "core/host/gtk/gtk_host.h"
+#include "core/host/gtk/web_window.h"
+#include "core/host/host_base.h"
 
 namespace lumo::gtkhost {
 
-class GtkHost;
-
-class WebWindow : public Window {
- public:
-  WebWindow(GtkHost& host, const WindowSpec& spec, WebKitWebView* view, GtkWidget* window);
-  ~WebWindow() override;
-
-  const std::string& label() const override { return spec_.label; }
-  const std::string& title() const override { return spec_.title; }
-  bool is_visible() const override;
-  bool is_focused() const override;
-  bool is_always_on_top() const override { return on_top_; }
-  bool ignores_cursor_events() const override { return pass_through_; }
-  double scale_factor() const override;
-  Rect outer_rect() const override;
-  Rect inner_rect() const override;
-  Status show() override;
-  Status hide() override;
-  Status focus() override;
-  Status close() override;
-  Status set_always_on_top(bool on) override;
-  Status set_ignore_cursor_events(bool on) override;
-  Status set_position(int x, int y) override;
-  Status set_inner_size(double w, double h) override;
-  Status start_dragging() override;
-  Status toggle_maximize() override;
-  std::optional<Monitor> current_monitor() const override;
-
-  WebKitWebView* view() const { return view_; }
-  GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
-  void apply_pass_through();
-
- private:
-  GtkHost& host_;
-  WindowSpec spec_;
-  WebKitWebView* view_;
-  GtkWidget* window_;
-  bool on_top_;
-  bool pass_through_ = false;
+template <class T>
+struct GFree {
+  void operator()(T* p) const { g_free(p); }
 };
+using GChars = std::unique_ptr<char, GFree<char>>;
+
+// The message of `e` (freed), or "unknown error".
+std::string error_text(GError* e);
+
+inline Rect scaled(const GdkRectangle& r, int scale) {
+  return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+}
 
 struct TrayItemHandle {
   std::string id;
   GtkWidget* item;
 };
 
-class GtkHost : public Host {
+class GtkHost : public HostBase {
  public:
   explicit GtkHost(GtkHostConfig config);
   ~GtkHost() override;
 
-  Result<int> run(const std::vector<WindowSpec>& declared, HostCallbacks callbacks) override;
   void exit(int status) override;
   void dispatch(std::function<void()> fn) override;
-  void spawn(std::function<void()> fn) override;
-  void spawn_blocking(std::function<void()> fn) override;
-  void emit(std::string_view event, const Json& payload) override;
-  void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
 
-  Window* window(std::string_view label) override;
-  Result<Window*> create_window(const WindowSpec& spec) override;
   std::optional<Monitor> primary_monitor() override;
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> monitor_at(int x, int y) override;
@@ -89,25 +60,30 @@ class GtkHost : public Host {
   Status open_uri(std::string_view uri) override;
   Status reveal_file(std::string_view path) override;
 
-  // --- for the window, scheme handler and automation channel (UI thread) ---
-  WebWindow* web_window(std::string_view label);
-  std::vector<std::string> window_labels() const;
-  const HostCallbacks& callbacks() const { return callbacks_; }
-  void window_destroyed(const std::string& label);
+  // --- for the windows, scheme handler and automation channel (UI thread) ---
+  WebWindow* web_window(std::string_view label) { return static_cast<WebWindow*>(window(label)); }
+  using HostBase::window_labels;
+  using HostBase::receive_message;
+  using HostBase::close_requested;
+  // The toolkit destroyed the window of `label`.
+  void window_destroyed(const std::string& label) { (void)window_gone(label); }
   const std::vector<TrayItemHandle>& tray_items() const { return tray_items_; }
   const TraySpec& tray_spec() const { return tray_spec_; }
   bool activate_tray_item(const std::string& id);
+  void tray_item_chosen(const std::string& id);
   const GtkHostConfig& config() const { return config_; }
   static Monitor monitor_info(GdkMonitor* m);
 
  private:
-  void deliver(WebWindow* w, const std::string& script);
-  void start_pool();
+  Status begin() override;
+  Status started() override;
+  int loop() override;
+  Result<std::unique_ptr<Window>> make_window(const WindowSpec& spec) override;
+  void destroy_window(Window& w) override;
+  void deliver(Window& w, const std::string& script) override;
 
   GtkHostConfig config_;
-  HostCallbacks callbacks_;
   WebKitWebContext* context_ = nullptr;
-  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   int exit_status_ = 0;
   bool running_ = false;
 
@@ -120,11 +96,20 @@ class GtkHost : public Host {
   // Hotkeys: accelerator -> handler (owned here; keybinder keeps a raw pointer).
   std::map<std::string, std::unique_ptr<std::function<void()>>> hotkeys_;
   std::unique_ptr<AutostartService> autostart_;
-
-  struct Pool;
-  std::unique_ptr<Pool> pool_;
   std::unique_ptr<class Automation> automation_;
 };
+
+// --- windows.cpp ---
+// Hands key presses GTK would drop for a hidden window to its web view (see there).
+void install_hidden_key_fix();
+
+// --- scheme.cpp ---
+// Serves lumo://app/... from config().serve, as a secure, CORS-enabled scheme.
+void register_app_scheme(WebKitWebContext* context, GtkHost& host);
+
+// --- gtk_host.cpp ---
+// Connects the view's "lumo" message handler (with reply) to the host.
+void connect_page_messages(WebKitUserContentManager* content, WebWindow& w, GtkHost& host);
 
 // Test automation over a Unix socket; see tests/e2e/README.md for the protocol.
 class Automation {

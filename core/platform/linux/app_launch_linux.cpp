@@ -9,13 +9,15 @@
 
 #include "core/platform/app_launch.h"
 
+#include "core/util/mutex.h"
+
 extern char** environ;
 
 namespace lumo {
 namespace {
 
-std::mutex g_env_mu;
-std::optional<std::vector<std::string>> g_start_env;  // guarded by g_env_mu
+Mutex g_env_mu;
+std::optional<std::vector<std::string>> g_start_env LUMO_GUARDED_BY(g_env_mu);
 
 bool ends_with_desktop(const std::string& path) {
   static constexpr char kExt[] = ".desktop";
@@ -50,7 +52,7 @@ bool is_ours(std::string_view name) {
 void use_start_environment(GAppLaunchContext* context) {
   std::vector<std::string> wanted;
   {
-    std::lock_guard lk(g_env_mu);
+    MutexLock lk(g_env_mu);
     if (!g_start_env) g_start_env = current_environment();
     wanted = *g_start_env;
   }
@@ -71,7 +73,7 @@ void use_start_environment(GAppLaunchContext* context) {
 }  // namespace
 
 void remember_start_environment() {
-  std::lock_guard lk(g_env_mu);
+  MutexLock lk(g_env_mu);
   g_start_env = current_environment();
 }
 

@@ -15,7 +15,8 @@ Err os_error(int err) {
   char buf[256];
   // GNU strerror_r may return a static string instead of filling buf.
   const char* text = strerror_r(err, buf, sizeof buf);
-  return Err{std::string(text) + " (os error " + std::to_string(err) + ")"};
+  return Err{std::string(text) + " (os error " + std::to_string(err) + ")",
+             err == ENOENT ? ErrorKind::kNotFound : ErrorKind::kIo};
 }
 
 class Fd {
@@ -46,7 +47,7 @@ Status write_all(int fd, std::string_view data) {
       if (errno == EINTR) continue;
       return os_error(errno);
     }
-    if (n == 0) return Err{"failed to write whole buffer"};
+    if (n == 0) return Err{"failed to write whole buffer", ErrorKind::kIo};
     data.remove_prefix(static_cast<size_t>(n));
   }
   return Ok();

@@ -1,0 +1,61 @@
+#pragma once
+// A mutex the thread-safety analysis understands, its scoped holder, and a condition
+// variable that waits on it. Fields it protects are declared LUMO_GUARDED_BY(mu_).
+//
+//   Mutex mu_;
+//   int count_ LUMO_GUARDED_BY(mu_) = 0;
+//   void add() { MutexLock hold(mu_); ++count_; }
+//
+// Waiting: write the loop out (`while (!ready_) cv_.wait(mu_);` with a MutexLock on
+// mu_ in scope) so the analysis sees the condition read under the lock.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/util/thread_annotations.h"
+
+namespace lumo {
+
+class LUMO_CAPABILITY("mutex") Mutex {
+ public:
+  Mutex() = default;
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  void lock() LUMO_ACQUIRE() { m_.lock(); }
+  void unlock() LUMO_RELEASE() { m_.unlock(); }
+  bool try_lock() LUMO_TRY_ACQUIRE(true) { return m_.try_lock(); }
+
+ private:
+  std::mutex m_;
+};
+
+class LUMO_SCOPED_CAPABILITY MutexLock {
+ public:
+  explicit MutexLock(Mutex& mu) LUMO_ACQUIRE(mu) : mu_(mu) { mu_.lock(); }
+  ~MutexLock() LUMO_RELEASE() { mu_.unlock(); }
+  MutexLock(const MutexLock&) = delete;
+  MutexLock& operator=(const MutexLock&) = delete;
+
+ private:
+  Mutex& mu_;
+};
+
+// Waits release the mutex while blocked and hold it again when they return.
+class CondVar {
+ public:
+  void wait(Mutex& mu) LUMO_REQUIRES(mu) { cv_.wait(mu); }
+  // False when the time ran out.
+  template <class Rep, class Period>
+  bool wait_for(Mutex& mu, std::chrono::duration<Rep, Period> d) LUMO_REQUIRES(mu) {
+    return cv_.wait_for(mu, d) == std::cv_status::no_timeout;
+  }
+  void notify_one() { cv_.notify_one(); }
+  void notify_all() { cv_.notify_all(); }
+
+ private:
+  std::condition_variable_any cv_;
+};
+
+}  // namespace lumo
