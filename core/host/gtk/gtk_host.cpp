@@ -23,13 +23,11 @@ gboolean run_dispatched(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// Answers the page's promise. UI thread.
-void answer_page(WebKitScriptMessageReply* reply, const Result<Json>& r) {
+// Answers the page's promise. UI thread. The answer is made in the context the page's
+// message arrived in (WebKit's own, held until now): a second virtual machine of ours in
+// this process corrupts JavaScriptCore's heap once answers come many times a second.
+void answer_page(WebKitScriptMessageReply* reply, JSCContext* ctx, const Result<Json>& r) {
   if (r.ok()) {
-    // JSCValue needs the page's context; parse on the page side instead. One context
-    // serves every reply: a virtual machine made and dropped per reply corrupts
-    // JavaScriptCore's heap when many answers arrive at once.
-    static JSCContext* ctx = jsc_context_new();
     JSCValue* v = jsc_value_new_string(ctx, wire_text(r.value()).c_str());
     webkit_script_message_reply_return_value(reply, v);
     g_object_unref(v);
@@ -37,6 +35,7 @@ void answer_page(WebKitScriptMessageReply* reply, const Result<Json>& r) {
     webkit_script_message_reply_return_error_message(reply, valid_utf8(r.error()).c_str());
   }
   webkit_script_message_reply_unref(reply);
+  g_object_unref(ctx);
 }
 
 gboolean on_script_message(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -58,7 +57,8 @@ gboolean on_script_message(WebKitUserContentManager* content, JSCValue* value, W
   GChars text(jsc_value_to_json(value, 0));
   Json message = Json::parse(text ? text.get() : "null", nullptr, false);
   webkit_script_message_reply_ref(reply);
-  host->receive_message(w->label(), message, [reply](Result<Json> r) { answer_page(reply, r); });
+  auto* ctx = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  host->receive_message(w->label(), message, [reply, ctx](Result<Json> r) { answer_page(reply, ctx, r); });
   return TRUE;
 }
 
