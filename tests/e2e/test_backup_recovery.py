@@ -9,7 +9,9 @@ PENDING = "备份恢复尚未完成，请重新加载窗口以继续恢复"
 
 BACKED_UP_UI = {
     "prefs": {"alwaysOnTop": False, "clickThrough": True, "autostart": True},
-    "reminders": [{"id": "r1", "text": "喝水", "at": 1780000600000, "status": "pending"}],
+    # Due long after today: the pet page marks an overdue reminder missed and drops it a
+    # week later, which would change what the restore is checked against.
+    "reminders": [{"id": "r1", "text": "喝水", "at": 4102444800000, "status": "pending"}],
     "favorites": [{"name": "终端", "path": "/usr/share/applications/org.example.Term.desktop"}],
 }
 

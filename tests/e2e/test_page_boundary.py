@@ -181,6 +181,8 @@ def test_a_file_dropped_on_a_window_is_not_opened(app, desktop, profile):
         return null;""")
     target = (w["inner"]["x"] + w["inner"]["width"] // 2, w["inner"]["y"] + w["inner"]["height"] // 2)
     window_xid = app.window("search")["xid"]
+    # The pet's window sits over the middle of the screen too: move it out of the drag's way.
+    desktop.xdotool("windowmove", app.window("main")["xid"], 0, 0)
     # Press on the source, move past the drag threshold and on across to the window, as
     # a file manager's drag goes; let go there. A drag on a busy X server now and then
     # loses its target or its end: it is tried again until one reaches the window.

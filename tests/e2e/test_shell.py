@@ -1,6 +1,7 @@
 """The shell on the real binary: main window, served pages, commands, events,
 host operations, the shortcut grab and the exit paths."""
 import json
+import time
 
 import pytest
 
@@ -14,7 +15,12 @@ def test_main_window_is_declared_and_served_from_the_table(app):
     assert w["innerLogical"] == {"width": 600.0, "height": 600.0}
     assert w["visible"] and not w["decorated"] and not w["resizable"]
     assert w["keepAbove"] and w["skipTaskbar"]
-    assert not w["inputPassThrough"]
+    # Once the pet page is up, the window passes clicks through except over the pet.
+    app.wait_until("main", "return document.body.dataset.lumoStarted === 'main'", 60)
+    deadline = time.time() + 30
+    while not app.window("main")["inputPassThrough"] and time.time() < deadline:
+        time.sleep(0.1)
+    assert app.window("main")["inputPassThrough"]
     page = app.eval("main", "return { href: location.href, secure: isSecureContext, host: !!window.__LUMO_HOST__,"
                             " label: window.__LUMO_HOST__.label }")
     assert page == {"href": "lumo://app/index.html", "secure": True, "host": True, "label": "main"}
@@ -29,8 +35,10 @@ def test_command_round_trips_from_a_real_page(app, profile):
     assert app.invoke("main", "no_such_command") == {"error": "command no_such_command not found"}
     bad = app.invoke("main", "companion_start", {"activityId": "work", "targetSeconds": "1500"})
     assert "targetSeconds" in bad["error"] and "companion_start" in bad["error"]
-    # The body never ran: a started session would have written the archive.
-    assert not (profile.archive_dir / "state.json").exists()
+    # The body never ran: no session was started (the page's restore at start may have
+    # written an archive, but never one with a session in it).
+    state = profile.archive_dir / "state.json"
+    assert not state.exists() or json.loads(state.read_text())["current"] is None
     missing = app.invoke("main", "sync_tray", {"alwaysOnTop": True})
     assert "clickThrough" in missing["error"]
 
