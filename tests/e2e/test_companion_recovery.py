@@ -118,8 +118,10 @@ def set_clock(rc, seconds):
 def test_countdowns_complete_once_with_the_award_and_retry_a_refused_save(launch, profile):
     rc = profile.root / "faketime.rc"
     set_clock(rc, 0)
+    # No cached clock: the page and the core must see a step of the clock at the same
+    # moment, or the core settles a session the page already saw reach zero at the old time.
     app = started(launch, profile, {"LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": str(rc),
-                                    "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+                                    "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
     # Every ended event, and every award card as it finished (its texts).
     app.eval("main", """window.__ended = []; window.addEventListener('lumo:companion-ended', (e) => __ended.push(e.detail));
         const card = document.getElementById('affinity-settlement'); window.__cards = [];
