@@ -103,6 +103,9 @@ def _click(app, desktop, selector, button=1):
     under the pointer (as a hand would pause on a menu item, which also takes down a
     tooltip left over from the tile), then presses `button`."""
     x, y = _screen_point(app, selector)
+    # From a point beside it, so the page sees the pointer arrive even when it already
+    # rested at that spot before the page changed under it.
+    desktop.xdotool("mousemove", x - 3, y - 3)
     desktop.xdotool("mousemove", x, y)
     app.wait_until("search", f"return document.querySelector({json.dumps(selector)}).matches(':hover')")
     desktop.xdotool("click", str(button))

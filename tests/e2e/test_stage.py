@@ -67,7 +67,9 @@ def test_lumo02_idle_click_jump_and_work_view(app):
     app.desktop.xdotool("click", 1)
     time.sleep(0.3)
     assert info(app)["jumps"] == 1
-    app.wait_until("main", "return window.__lumoStage.info().clip === 'Baked_Lumo_Idle'", 30)
+    # Each frame advances the clip by at most 0.05 s: on a slow software-rendered frame
+    # rate the whole jump takes many seconds.
+    app.wait_until("main", "return window.__lumoStage.info().clip === 'Baked_Lumo_Idle'", 90)
 
     start_session(app, "work", 0, 25)
     app.wait_until("main", "return window.__lumoStage.info().viewPair?.activity === 'work'", 10)
