@@ -5,6 +5,7 @@ import './settings.css';
 import { COMMANDS, EVENTS } from '../../shared/commands.js';
 import { panelHeight } from '../height.js';
 import { ABOUT_HTML } from './about/about_body.js';
+import { AFFINITY_HTML, AffinityBody } from './affinity/affinity_body.js';
 import { COMPANION_HTML, CompanionBody } from './companion/projects_body.js';
 import { GENERAL_HTML, GeneralBody } from './general/general_body.js';
 import { PrefsRecord } from './prefs_record.js';
@@ -48,7 +49,7 @@ export class SettingsView {
     root.id = 'settings-view';
     root.hidden = true;
     root.innerHTML = settingsHtml({
-      general: GENERAL_HTML, companion: COMPANION_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML, about: ABOUT_HTML,
+      general: GENERAL_HTML, companion: COMPANION_HTML, affinity: AFFINITY_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML, about: ABOUT_HTML,
     });
     document.body.append(root);
     this.root = root;
@@ -62,7 +63,8 @@ export class SettingsView {
     });
     this.general.render();
     this.reminders = new RemindersBody({ root: this.tabs.body('reminders'), storage, emit });
-    this.parts.push(this.tabs, this.general, this.reminders,
+    this.affinity = new AffinityBody({ root: this.tabs.body('affinity'), invoke, listen });
+    this.parts.push(this.tabs, this.general, this.reminders, this.affinity,
       new CompanionBody({ root: this.tabs.body('companion') }),
       new SearchBody({ root: this.tabs.body('search'), refreshIndex: () => panel.refreshIndex() }));
 
@@ -81,11 +83,13 @@ export class SettingsView {
       subscribe(EVENTS.searchOpenSettingsRequest, () => this.openFromRequest()),
       subscribe(EVENTS.searchOpenSettings, () => this.openPrepared()),
       this.general.listening,
+      this.affinity.listening,
     ]);
   }
 
   #onTab(key) {
     if (key === 'reminders') this.reminders.render();
+    if (key === 'affinity') this.affinity.open();
   }
 
   /** Swaps the panel for the view and tells the pet page the view is up. */
@@ -96,6 +100,7 @@ export class SettingsView {
     if (this.panel) this.panel.panel.hidden = true;
     this.root.hidden = false;
     this.isShown = true;
+    if (this.tabs.active === 'affinity') this.affinity.open();
     if (this.deps.inHost) {
       this.deps.emit(EVENTS.searchSettingsVisibility, true)
         .catch((error) => console.warn('[settings] visibility event failed', error));
