@@ -160,6 +160,7 @@ export class SettingsView {
       this.reminders.closeDialog();
       return;
     }
+    if (this.affinity.menuOpen) return this.affinity.closeMenu();
     if (!this.guard.take()) return;
     const { invoke, emit } = this.deps;
     const panel = this.panel;

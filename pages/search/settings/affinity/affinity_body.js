@@ -6,6 +6,7 @@ import { EVENTS } from '../../../shared/commands.js';
 import { customRangeError, filterDate, levelProgress, rangeDates } from './affinity_format.js';
 import { listHtml, moreButton, statusText } from './affinity_markup.js';
 import { AffinityState, OVERVIEW_ERROR } from './affinity_state.js';
+import { RangeMenu } from './range_menu.js';
 
 export { AFFINITY_HTML } from './affinity_markup.js';
 
@@ -21,12 +22,13 @@ export class AffinityBody {
       disabled: $('affinity-disabled'), growth: $('affinity-growth'), level: $('affinity-level'),
       total: $('affinity-total'), progress: $('affinity-progress-text'), bar: $('affinity-bar-fill'),
       next: $('affinity-next'), today: $('affinity-today'), status: $('affinity-status'),
-      range: $('affinity-range'), custom: $('affinity-custom'), from: $('affinity-from'), to: $('affinity-to'),
+      custom: $('affinity-custom'), from: $('affinity-from'), to: $('affinity-to'),
       error: $('affinity-error'), list: $('affinity-list'), more: $('affinity-more'),
     };
     this.scroller = root.closest('.settings-bodies') ?? root;
     this.errorLine = '';
     this.keepScroll = null;
+    this.holding = false;
     this.state = new AffinityState({
       invoke,
       onChange: () => this.render(),
@@ -37,6 +39,7 @@ export class AffinityBody {
     this.onClick = (e) => {
       const t = e.target.closest?.('button');
       if (!t || !root.contains(t)) return;
+      if (t.closest('#affinity-range')) return;
       if (t.dataset.entryToggle) this.state.toggleEntry(t.dataset.entryToggle);
       else if (t.dataset.dayToggle) this.state.toggleGroup(t.dataset.dayToggle);
       else if (t.dataset.dayMore) this.state.moreEntries(t.dataset.dayMore);
@@ -44,12 +47,14 @@ export class AffinityBody {
       else if (t.id === 'affinity-apply') this.applyFilter();
       else if (t.id === 'affinity-clear') this.clearFilter();
     };
-    this.onRange = () => {
-      this.el.custom.hidden = this.el.range.value !== 'custom';
-      if (this.el.range.value !== 'custom') this.applyFilter();
-    };
+    this.range = new RangeMenu({
+      root: $('affinity-range'),
+      onChange: (value) => {
+        this.el.custom.hidden = value !== 'custom';
+        if (value !== 'custom') this.applyFilter();
+      },
+    });
     root.addEventListener('click', this.onClick);
-    this.el.range.addEventListener('change', this.onRange);
 
     this.off = null;
     this.listening = Promise.resolve(listen(EVENTS.affinityUpdated, () => this.refresh())).then((off) => {
@@ -60,6 +65,15 @@ export class AffinityBody {
   /** Settles when the latest reload has drawn everything it asked for. */
   get reloaded() {
     return this.state.settled;
+  }
+
+  /** The range menu is open (Escape closes it before it leaves the view). */
+  get menuOpen() {
+    return this.range.isOpen;
+  }
+
+  closeMenu() {
+    this.range.close();
   }
 
   /** The tab is shown: the first time the filter applies, later a preserving reload. */
@@ -78,7 +92,7 @@ export class AffinityBody {
 
   applyFilter() {
     this.errorLine = '';
-    const range = this.el.range.value;
+    const range = this.range.value;
     if (range === 'custom') {
       const error = customRangeError(this.el.from.value, this.el.to.value);
       if (error) {
@@ -95,7 +109,7 @@ export class AffinityBody {
   }
 
   clearFilter() {
-    this.el.range.value = '7';
+    this.range.value = '7';
     this.el.custom.hidden = true;
     this.el.from.value = '';
     this.el.to.value = '';
@@ -104,6 +118,7 @@ export class AffinityBody {
 
   /** A preserving reload holds the list's height and the scroll position until it is done. */
   #onReload(preserve) {
+    this.holding = preserve;
     if (preserve) {
       this.keepScroll ??= this.scroller.scrollTop;
       this.el.list.style.minHeight = `${this.el.list.offsetHeight}px`;
@@ -115,6 +130,7 @@ export class AffinityBody {
   }
 
   #onSettled() {
+    this.holding = false;
     this.el.list.style.minHeight = '';
     if (this.keepScroll !== null) this.scroller.scrollTop = this.keepScroll;
     this.keepScroll = null;
@@ -143,9 +159,12 @@ export class AffinityBody {
     el.error.hidden = !this.errorLine;
     el.status.textContent = statusText(state);
 
-    const scrollTop = this.keepScroll ?? this.scroller.scrollTop;
-    el.list.innerHTML = listHtml(state, { range: el.range.value, today: filterDate(new Date(this.now())) });
-    this.scroller.scrollTop = scrollTop;
+    // A preserving reload leaves the old list in place until the new days are in.
+    if (!(this.holding && state.loading && !state.groups.length)) {
+      const scrollTop = this.keepScroll ?? this.scroller.scrollTop;
+      el.list.innerHTML = listHtml(state, { range: this.range.value, today: filterDate(new Date(this.now())) });
+      this.scroller.scrollTop = scrollTop;
+    }
 
     const more = moreButton(state);
     el.more.hidden = !more.shown;
@@ -157,6 +176,6 @@ export class AffinityBody {
     this.state.dispose();
     this.off?.();
     this.root.removeEventListener('click', this.onClick);
-    this.el.range.removeEventListener('change', this.onRange);
+    this.range.dispose();
   }
 }

@@ -85,7 +85,10 @@ const text = (sel) => $(sel).textContent.replace(/\s+/g, ' ').trim();
 const click = (sel) => $(sel).dispatchEvent(new MouseEvent('click', { bubbles: true }));
 const days = () => [...document.querySelectorAll('.affinity-day')].map((d) => [d.dataset.day, d.classList.contains('expanded'), d.querySelectorAll('.affinity-entry').length]);
 const histories = (core) => core.calls.filter(([c]) => c === COMMANDS.affinityHistory).map(([, a]) => a.request);
-const choose = (range) => { $('#affinity-range').value = range; $('#affinity-range').dispatchEvent(new Event('change')); };
+const choose = (range) => {
+  click('.affinity-range-button');
+  click(`[data-range="${range}"]`);
+};
 
 describe('the affinity list', () => {
   it('pages days and entries with cursors, each entry once, and closes with the end line', async () => {
@@ -181,8 +184,7 @@ describe('the affinity list', () => {
 
   it('says so when the range is empty', async () => {
     mount(fakeLedger());
-    choose('7');
-    await body.reloaded;
+    await body.open();
     expect(text('#affinity-list')).toBe('这个范围内没有亲密度获得记录。');
     expect([text('#affinity-status'), $('#affinity-more').hidden]).toEqual(['共 0 条记录', true]);
   });
@@ -191,8 +193,7 @@ describe('the affinity list', () => {
     const core = fakeLedger({ perDay: [[0, 2]] });
     mount(core);
     core.fail[COMMANDS.affinityHistory] = () => true;
-    choose('7');
-    await body.reloaded;
+    await body.open();
     expect([text('#affinity-status'), text('#affinity-more'), $('#affinity-list').textContent.trim()]).toEqual(['记录读取失败', '加载失败，重试', '']);
 
     core.fail[COMMANDS.affinityHistory] = (a) => a.request.day !== null;
@@ -264,7 +265,7 @@ describe('the growth card and the filter', () => {
 
     click('#affinity-clear');
     await body.reloaded;
-    expect([$('#affinity-range').value, $('#affinity-custom').hidden, $('#affinity-from').value]).toEqual(['7', true, '']);
+    expect([text('.affinity-range-button'), $('#affinity-custom').hidden, $('#affinity-from').value]).toEqual(['最近7天▾', true, '']);
     expect(histories(core).at(-1)).toMatchObject({ from: '2026-12-10', to: '2026-12-16' });
   });
 

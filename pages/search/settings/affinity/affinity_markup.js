@@ -3,6 +3,7 @@ import { escapeHtml as esc } from '../../../shared/escape.js';
 import {
   activityIcon, activityName, allocationText, dayLabel, effectiveText, timeOfDay,
 } from './affinity_format.js';
+import { RANGE_MENU_HTML } from './range_menu.js';
 
 export const AFFINITY_HTML = `
   <div class="setting-head-row">
@@ -29,12 +30,7 @@ export const AFFINITY_HTML = `
   <div class="affinity-list-head">
     <h3>获得记录</h3>
     <span id="affinity-status"></span>
-    <select id="affinity-range" aria-label="时间范围">
-      <option value="7">最近7天</option>
-      <option value="30">最近30天</option>
-      <option value="all">全部</option>
-      <option value="custom">自定义日期</option>
-    </select>
+    ${RANGE_MENU_HTML}
   </div>
   <div class="affinity-custom" id="affinity-custom" hidden>
     <label>开始日期 <input type="date" id="affinity-from" /></label>
