@@ -85,10 +85,9 @@ class Clock:
             time.sleep(3.5)
 
 
-def ten_oclock(days_ago):
-    """The clock offset that makes it 10:00 local time `days_ago` days before today (no
-    session then runs across midnight, whenever the test runs)."""
-    day = datetime.date.today() - datetime.timedelta(days=days_ago)
+def ten_oclock(day):
+    """The clock offset that makes it 10:00 local time on `day` (no session then runs
+    across midnight, whenever the test runs)."""
     return int(datetime.datetime.combine(day, datetime.time(10)).timestamp() - time.time())
 
 
@@ -116,12 +115,15 @@ def tall_screen():
 @pytest.mark.parametrize("scale", [1, 2])
 def test_points_levels_days_and_a_live_refresh(launch_on, desktop, tall_screen, profile, scale):
     screen = desktop if scale == 1 else tall_screen
-    clock = Clock(profile, ten_oclock(20), settle=False)
     today = datetime.date.today()
     first_day, movie_day = today - datetime.timedelta(days=20), today - datetime.timedelta(days=5)
+    clock = Clock(profile, ten_oclock(first_day), settle=False)
     app = launch_on(screen, profile, {"GDK_SCALE": str(scale), "LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": str(clock.rc),
                                       "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
     app.wait_started("main")
+    # The pet's window stays on top of the settings window and takes clicks while the
+    # settings are shown: out of the way (its page keeps running).
+    app.eval("main", "await lumo.hostOp('window.hide'); return null;")
     shown = lambda: "search" in app.windows() and app.window("search")["visible"]  # noqa: E731
     screen.xdotool("key", "ctrl+shift+space")
     try:
@@ -150,9 +152,9 @@ def test_points_levels_days_and_a_live_refresh(launch_on, desktop, tall_screen, 
     eventually(lambda: groups(app), [[label(first_day, first_day), "1次 · 共获得 5 点", True, 1]])
 
     # Five days ago a film (10 points), and today a game (4 points).
-    clock.set(ten_oclock(5))
+    clock.set(ten_oclock(movie_day))
     assert earn(app, clock, "movie", 3000)["actualDelta"] == 10
-    clock.set(ten_oclock(0))
+    clock.set(ten_oclock(today))
     game = earn(app, clock, "game", 1200)
     assert game["actualDelta"] == 4, game
 
@@ -170,7 +172,8 @@ def test_points_levels_days_and_a_live_refresh(launch_on, desktop, tall_screen, 
         "2级", "19", "13 / 14", "还需 1 点，升级到 3 级。", "今日获得 4 / 36 点"]
     assert text(app, "#affinity-status") == "共 3 条记录" and text(app, ".affinity-end") == "已显示全部日期"
 
-    # Today's award opened; the film's day expanded by its header.
+    # Today's award opened (once its day has its entries); the film's day expanded by its header.
+    eventually(lambda: [g[2:] for g in groups(app)], [[True, 1], [False, 0], [False, 0]])
     sid = game["sessionId"]
     click(app, f'[data-entry-toggle="{sid}"]')
     wait_text(app, ".affinity-entry.open .affinity-detail", f"基础点数：4 · 实际到账：4额度日期：{today.isoformat()}（4/4，受限 0）")
