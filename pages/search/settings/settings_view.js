@@ -63,7 +63,7 @@ export class SettingsView {
     this.general.render();
     this.reminders = new RemindersBody({ root: this.tabs.body('reminders'), storage, emit });
     this.parts.push(this.tabs, this.general, this.reminders,
-      new CompanionBody({ root: this.tabs.body('companion') }),
+      this.companion = new CompanionBody({ root: this.tabs.body('companion'), invoke, listen, shown: () => this.isShown && this.tabs.active === 'companion' }),
       new SearchBody({ root: this.tabs.body('search'), refreshIndex: () => panel.refreshIndex() }));
 
     const onBack = () => this.back();
@@ -86,6 +86,7 @@ export class SettingsView {
 
   #onTab(key) {
     if (key === 'reminders') this.reminders.render();
+    if (key === 'companion') this.companion.open();
   }
 
   /** Swaps the panel for the view and tells the pet page the view is up. */
@@ -101,6 +102,7 @@ export class SettingsView {
         .catch((error) => console.warn('[settings] visibility event failed', error));
     }
     this.panel?.forgetHeight();
+    if (this.tabs.active === 'companion') this.companion.open();
   }
 
   /** The gear button. */
@@ -183,6 +185,7 @@ export class SettingsView {
 
   /** The window is being closed: the page goes back to the search panel first. */
   beforeWindowClose() {
+    this.companion?.reset();
     if (!this.isShown) return;
     this.#showPanel();
     this.panel?.forgetHeight();
