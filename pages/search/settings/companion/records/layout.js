@@ -1,6 +1,7 @@
 // The records panel's fixed frame: stat boxes, filters, the custom range and the list.
-import { ACTIVITIES, activityName } from './formats.js';
+import { dropdownHtml } from './dropdown.js';
 import { RANGES } from './filters.js';
+import { ACTIVITIES, activityName } from './formats.js';
 
 export const RECORDS_HTML = `
   <div class="records-stats">
@@ -10,13 +11,8 @@ export const RECORDS_HTML = `
   </div>
   <div data-role="overview-error"></div>
   <div class="records-filters">
-    <select class="records-select" data-filter="activity" aria-label="陪伴类型">
-      <option value="">全部类型</option>
-      ${ACTIVITIES.map((id) => `<option value="${id}">${activityName(id)}</option>`).join('')}
-    </select>
-    <select class="records-select" data-filter="range" aria-label="时间范围">
-      ${RANGES.map(([value, label]) => `<option value="${value}">${label}</option>`).join('')}
-    </select>
+    ${dropdownHtml('activity', '陪伴类型', [['', '全部类型'], ...ACTIVITIES.map((id) => [id, activityName(id)])])}
+    ${dropdownHtml('range', '时间范围', RANGES)}
     <span class="records-count" data-role="count"></span>
   </div>
   <div class="records-custom" data-role="custom" hidden>

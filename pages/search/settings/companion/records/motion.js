@@ -20,6 +20,14 @@ export async function playFold(body, chevron, opening) {
   const turns = [{ transform: 'rotate(0deg)' }, { transform: 'rotate(180deg)' }];
   const runs = [body.animate(opening ? [shut, open] : [open, shut], options)];
   if (chevron?.animate) runs.push(chevron.animate(opening ? turns : turns.reverse(), options));
-  await Promise.all(runs.map((a) => a.finished.catch(() => {})));
-  if (opening) body.style.overflow = '';
+  // The timer stands in for a timeline that stalls (the web view may pause painting).
+  const win = body.ownerDocument?.defaultView ?? globalThis;
+  let timer;
+  const late = new Promise((resolve) => { timer = win.setTimeout(resolve, DURATION + 60); });
+  await Promise.race([Promise.all(runs.map((a) => a.finished.catch(() => {}))), late]);
+  win.clearTimeout(timer);
+  if (opening) {
+    for (const run of runs) run.cancel();
+    body.style.overflow = '';
+  }
 }

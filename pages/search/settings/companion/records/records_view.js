@@ -5,6 +5,7 @@ import './records.css';
 import { COMMANDS, EVENTS } from '../../../../shared/commands.js';
 import { escapeHtml } from '../../../../shared/escape.js';
 import { dayGroupsHtml } from './day_groups.js';
+import { Dropdown } from './dropdown.js';
 import { customRangeError, defaultFilters, queryFilters } from './filters.js';
 import { dayKey } from './formats.js';
 import { RECORDS_HTML } from './layout.js';
@@ -43,21 +44,24 @@ export class RecordsView {
       const el = e.target.closest?.('[data-action]');
       if (el && root.contains(el) && !el.disabled) this.#act(el.dataset.action, el.dataset);
     };
-    this.onChange = (e) => {
-      const which = e.target.dataset?.filter;
-      if (which === 'activity') {
-        this.filters.activity = e.target.value;
+    this.activity = new Dropdown({
+      element: root.querySelector('[data-dropdown="activity"]'),
+      onChoose: (value) => {
+        this.filters.activity = value;
         this.reload();
-      } else if (which === 'range') {
-        this.#customShown(e.target.value === 'custom');
-        if (e.target.value !== 'custom') {
-          this.filters.range = e.target.value;
+      },
+    });
+    this.range = new Dropdown({
+      element: root.querySelector('[data-dropdown="range"]'),
+      onChoose: (value) => {
+        this.#customShown(value === 'custom');
+        if (value !== 'custom') {
+          this.filters.range = value;
           this.reload();
         }
-      }
-    };
+      },
+    });
     root.addEventListener('click', this.onClick);
-    root.addEventListener('change', this.onChange);
     this.off = null;
     this.listening = listen
       ? Promise.resolve(listen(EVENTS.companionshipUpdated, () => { if (this.visible()) this.refresh(); }))
@@ -380,8 +384,8 @@ export class RecordsView {
   }
 
   #syncControls() {
-    this.root.querySelector('[data-filter="activity"]').value = this.filters.activity;
-    this.root.querySelector('[data-filter="range"]').value = this.filters.range;
+    this.activity.set(this.filters.activity);
+    this.range.set(this.filters.range);
     this.root.querySelector('[data-custom="start"]').value = this.filters.start;
     this.root.querySelector('[data-custom="end"]').value = this.filters.end;
     this.#customShown(this.filters.range === 'custom');
@@ -528,7 +532,8 @@ export class RecordsView {
     this.ticker.dispose();
     this.off?.();
     this.root.removeEventListener('click', this.onClick);
-    this.root.removeEventListener('change', this.onChange);
+    this.activity.dispose();
+    this.range.dispose();
   }
 }
 
