@@ -247,15 +247,20 @@ def test_a_finished_session_refreshes_the_open_list_in_place(launch, profile):
 
     sid = app.invoke("main", "companion_start", {"activityId": "game", "targetSeconds": 300})["ok"]["sessionId"]
     app.invoke("main", "companion_finalize", {"sessionId": sid, "reason": "stopped"})
-    app.wait_until("search", f"""const rows = [...document.querySelectorAll('.records-session[data-id="{sid}"]')];
-        return rows.length === 1 && rows[0].querySelector('.records-badge').textContent === '提前结束';""", 20)
+    app.wait_until("search", f"return document.querySelector('.records-day')?.dataset.day === '{today}'", 20)
     days = listed(app)
-    assert days[0]["label"].startswith("今天") and days[0]["date"] == str(today)
+    assert days[0]["label"].startswith("今天") and days[0]["summary"] == "1次陪伴 · 0分钟" and not days[0]["expanded"]
     assert [d["date"] for d in days if d["expanded"]] == expanded
     assert len([d for d in days if d["date"] == two][0]["rows"]) == 13
     # As many pages as were read before: two pages of seven days.
     assert len(days) == 14 and state(app)["count"] == "共 42 条记录"
     assert abs(state(app)["scroll"] - before) < 2
+    app.snapshot("search", "records-after-refresh")
+
+    # The new session sits in today's group with its badge.
+    click(app, f'.records-day-head[data-date="{today}"]')
+    app.wait_until("search", f"""const row = document.querySelector('.records-session[data-id="{sid}"]');
+        return row?.querySelector('.records-badge').textContent === '提前结束' && row.textContent.includes('一起玩游戏');""", 20)
     app.snapshot("search", "records-after-refresh")
 
 
