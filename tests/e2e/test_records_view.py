@@ -9,19 +9,10 @@ import uuid
 import pytest
 
 from harness import Desktop
+from test_settings_view import wait_for
 
 SETTINGS_SIZE = {"width": 1080.0, "height": 820.0}
 DAY_MS = 86_400_000
-
-
-def wait_for(cond, timeout=30, what="condition"):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = cond()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def at(day, hour, minute=0):
