@@ -173,8 +173,9 @@ def test_events_cross_between_the_pages(app, desktop):
     app.eval("search", "window.__got = []; await lumo.listen('lumo-pref-state', (e) => window.__got.push(e.payload)); return null;")
     app.eval("main", "window.__got = []; await lumo.listen('lumo-pref-request', (e) => window.__got.push(e.payload)); return null;")
     app.eval("main", "await lumo.emit('lumo-pref-state', { key: 'clickThrough', value: true }); return null;")
-    app.eval("search", "await lumo.emit('lumo-pref-request', { key: 'alwaysOnTop', value: false }); return null;")
     assert app.wait_until("search", "return window.__got.length ? window.__got : null") == [{"key": "clickThrough", "value": True}]
+    # The pet page answers a request with the state it then has; that answer is its own event.
+    app.eval("search", "await lumo.emit('lumo-pref-request', { key: 'alwaysOnTop', value: false }); return null;")
     assert app.wait_until("main", "return window.__got.length ? window.__got : null") == [{"key": "alwaysOnTop", "value": False}]
 
 
