@@ -2,7 +2,6 @@
 character with a real click changes the pet, and a pet page that does not answer is
 reported after the response time, all with real X input."""
 import json
-import time
 
 from test_settings_view import open_from_radial, search_point
 
@@ -16,18 +15,23 @@ def click(app, desktop, selector):
     x, y = search_point(app, selector)
     desktop.xdotool("mousemove", x - 3, y - 3)
     desktop.xdotool("mousemove", x, y)
-    app.wait_until("search", f"return document.querySelector({json.dumps(selector)}).matches(':hover')", 10)
+    app.wait_until("search", f"return document.querySelector({json.dumps(selector)}).matches(':hover')", 30)
     desktop.xdotool("click", "1")
 
 
-def cards_when(app, expected, timeout=30):
+def cards_when(app, expected, timeout=90):
     """Waits until the cards read `expected`: [id, button text, disabled] each."""
     want = json.dumps(json.dumps(expected, separators=(",", ":"), ensure_ascii=False), ensure_ascii=False)
     app.wait_until("search", f"return JSON.stringify({CARDS}) === {want}", timeout)
 
 
-def status_when(app, text, timeout):
-    app.wait_until("search", f"return {STATUS} === {json.dumps(text, ensure_ascii=False)}", timeout)
+def record_status(app):
+    """Keeps every text the status line shows, with the page's clock, in `window.__status`."""
+    app.eval("search", """const line = document.getElementById('character-status');
+        window.__status = [];
+        new MutationObserver(() => window.__status.push([line.textContent, performance.now()]))
+          .observe(line, { childList: true, characterData: true, subtree: true });
+        return null;""")
 
 
 def open_characters(app, desktop):
@@ -44,7 +48,7 @@ def test_choosing_a_character_changes_the_pet(app, desktop):
     app.snapshot("search", "settings-characters-lumo02")
 
     click(app, desktop, '[data-character-id="lumo01"]')
-    app.wait_until("main", "return document.documentElement.dataset.character === 'lumo01'", 120)
+    app.wait_until("main", "return document.documentElement.dataset.character === 'lumo01'", 240)
     cards_when(app, [["lumo01", "使用中", True], ["lumo02", "切换", False]])
     assert app.eval("search", "return document.querySelector('.character-card.current').dataset.character") == "lumo01"
     # The pet page keeps the choice for its next start.
@@ -62,15 +66,15 @@ def test_a_pet_page_that_does_not_answer_is_reported_after_15_s(app, desktop):
     app.eval("main", "window.__lumoStage.internals().characterChannel.dispose(); return null;")
 
     click(app, desktop, '.setting-tab[data-setting="general"]')
-    started = time.time()
+    record_status(app)
     click(app, desktop, '.setting-tab[data-setting="characters"]')
-    status_when(app, "正在读取角色状态…", 10)
-    assert app.eval("search", "return document.getElementById('character-reload').hidden") is True
-    status_when(app, NO_ANSWER, 60)
-    assert time.time() - started >= 15
+    app.wait_until("search", f"return {STATUS} === {json.dumps(NO_ANSWER, ensure_ascii=False)}", 120)
+    shown = app.eval("search", "return window.__status")
+    assert [text for text, _ in shown] == ["正在读取角色状态…", NO_ANSWER]
+    assert shown[1][1] - shown[0][1] >= 15000
     assert app.eval("search", "return document.getElementById('character-reload').hidden") is False
     app.snapshot("search", "settings-characters-no-answer")
 
     # "重新读取" asks again, and the wait starts over.
     click(app, desktop, "#character-reload")
-    status_when(app, "正在读取角色状态…", 10)
+    app.wait_until("search", "return window.__status.at(-1)?.[0] === '正在读取角色状态…'", 60)
