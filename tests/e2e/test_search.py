@@ -203,7 +203,8 @@ def test_launch_app_starts_the_program_and_records_it(app, profile):
 
     assert app.invoke("main", "launch_app", {"path": str(entry)}) == {"ok": None}
     deadline = time.time() + 20
-    while not marker.exists() and time.time() < deadline:
+    # The shell creates the file before it writes the word into it.
+    while not (marker.exists() and marker.read_text().strip()) and time.time() < deadline:
         time.sleep(0.1)
     assert marker.read_text().strip() == "launched"
     recent = profile.home / "cache" / "app.lumo.Lumo" / "app-icons-v1" / "recent.json"
