@@ -192,6 +192,7 @@ def test_pin_a_favourite_from_the_card_menu_and_keep_it_after_a_restart(launch, 
     app = _start(launch, profile, len(paths))
     _show(app, desktop, len(paths))
     desktop.xdotool("type", "--delay", "40", "qq")
+    app.wait_until("search", "return document.getElementById('search-input').value === 'qq'")
     app.wait_until("search", "return document.querySelector('#search-results .result img') !== null")
     _wait_centred(app, desktop)
 
@@ -308,6 +309,7 @@ def test_odd_names_render_as_text(launch, profile, desktop, programs):
     # Long names are cut with an ellipsis inside their tile, never widening it.
     desktop.xdotool("key", "ctrl+a")
     desktop.xdotool("type", "--delay", "30", "changchang")
+    app.wait_until("search", "return document.getElementById('search-input').value === 'changchang'")
     app.wait_until("search", "return document.querySelector('#search-results .result') !== null")
     width = app.eval("search", "return document.querySelector('#search-results .result').getBoundingClientRect().width")
     assert width < 270
@@ -336,6 +338,7 @@ def test_panel_at_scale_two(launch_on, profile, large_screen, programs):
     app.snapshot("search", "search-panel-empty-scale2")
 
     large_screen.xdotool("type", "--delay", "40", "yinyue")
+    app.wait_until("search", "return document.getElementById('search-input').value === 'yinyue'")
     app.wait_until("search", "return document.querySelectorAll('#search-results .result img').length === 2")
     _expect_height(app, large_screen, 86 + 36 + 58)
     _wait_centred(app, large_screen)

@@ -175,6 +175,9 @@ def test_reminders_added_and_deleted_reach_the_pet_page(app, desktop):
     assert app.eval("search", "return [document.activeElement?.id, document.getElementById('reminder-dialog').hidden]") == ["reminder-text", False]
     click_search(app, "#reminder-text")
     desktop.xdotool("type", "--delay", "40", "stretch")
+    # The web view queues keys and clicks apart: under load a click can overtake keys
+    # still on their way, so the text is seen in the field before saving, as a hand would.
+    app.wait_until("search", "return document.getElementById('reminder-text').value === 'stretch'", 10)
     click_search(app, "#reminder-save")
     app.wait_until("search", "return document.getElementById('reminder-dialog').hidden", 10)
     got = app.wait_until("main", "return window.__rem.length ? window.__rem : null", 10)

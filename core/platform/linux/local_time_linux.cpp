@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
+#include <utility>
 
 #include "core/platform/local_time.h"
+#include "core/util/mutex.h"
 
 namespace lumo {
 namespace {
@@ -107,25 +107,29 @@ std::int64_t monotonic_ms() {
 // so that a reader holding the read lock sees identifier and offsets of one zone.
 class Zone {
  public:
-  // A read lock under which the C library's zone and id() are current and hold still.
-  std::shared_lock<std::shared_mutex> current() {
+  // Calls f(id) under a read lock under which the C library's zone and the identifier
+  // `id` are current and hold still; answers what f answers.
+  template <class F>
+  auto read(F&& f) LUMO_EXCLUDES(mu_) {
     {
-      std::shared_lock read(mu_);
-      if (loaded_ && same_tz(std::getenv("TZ")) && (tz_ || monotonic_ms() < next_look_ms_.load())) return read;
+      ReaderLock hold(mu_);
+      if (fresh()) return f(std::as_const(id_));
     }
     {
-      std::unique_lock write(mu_);
+      WriterLock hold(mu_);
       refresh();
     }
-    return std::shared_lock(mu_);
+    ReaderLock hold(mu_);
+    return f(std::as_const(id_));
   }
-  // With the lock of current() held.
-  const std::optional<std::string>& id() const { return id_; }
 
  private:
-  bool same_tz(const char* tz) const { return tz ? tz_ && *tz_ == tz : !tz_; }
+  bool same_tz(const char* tz) const LUMO_REQUIRES_SHARED(mu_) { return tz ? tz_ && *tz_ == tz : !tz_; }
+  bool fresh() const LUMO_REQUIRES_SHARED(mu_) {
+    return loaded_ && same_tz(std::getenv("TZ")) && (tz_ || monotonic_ms() < next_look_ms_.load());
+  }
 
-  void refresh() {
+  void refresh() LUMO_REQUIRES(mu_) {
     const char* tz = std::getenv("TZ");
     if (tz) {
       if (loaded_ && same_tz(tz)) return;
@@ -154,11 +158,11 @@ class Zone {
     loaded_ = true;
   }
 
-  std::shared_mutex mu_;
-  bool loaded_ = false;            // guarded by mu_
-  std::optional<std::string> tz_;  // TZ when last loaded; guarded by mu_
-  ZoneFileState file_;             // the zone file when last loaded; guarded by mu_
-  std::optional<std::string> id_;  // guarded by mu_
+  SharedMutex mu_;
+  bool loaded_ LUMO_GUARDED_BY(mu_) = false;
+  std::optional<std::string> tz_ LUMO_GUARDED_BY(mu_);  // TZ when last loaded
+  ZoneFileState file_ LUMO_GUARDED_BY(mu_);             // the zone file when last loaded
+  std::optional<std::string> id_ LUMO_GUARDED_BY(mu_);
   std::atomic<std::int64_t> next_look_ms_{0};
 };
 
@@ -187,30 +191,22 @@ std::string offset_of(const tm& t) {
 }  // namespace
 
 std::string local_day(std::uint64_t instant_ms) {
-  tm t;
-  {
-    auto lock = zone().current();
-    t = local_tm(instant_ms);
-  }
+  tm t = zone().read([&](const auto&) { return local_tm(instant_ms); });
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
   return buf;
 }
 
 std::string utc_offset_text(std::uint64_t instant_ms) {
-  auto lock = zone().current();
-  return offset_of(local_tm(instant_ms));
+  return zone().read([&](const auto&) { return offset_of(local_tm(instant_ms)); });
 }
 
 std::optional<std::string> time_zone_id() {
-  auto lock = zone().current();
-  return zone().id();
+  return zone().read([](const std::optional<std::string>& id) { return id; });
 }
 
 std::string time_zone_text(std::uint64_t instant_ms) {
-  auto lock = zone().current();
-  if (zone().id()) return *zone().id();
-  return offset_of(local_tm(instant_ms));
+  return zone().read([&](const std::optional<std::string>& id) { return id ? *id : offset_of(local_tm(instant_ms)); });
 }
 
 std::uint64_t local_instant(int year, int month, int day, int hour, int minute, int second) {
@@ -222,8 +218,7 @@ std::uint64_t local_instant(int year, int month, int day, int hour, int minute, 
   t.tm_min = minute;
   t.tm_sec = second;
   t.tm_isdst = -1;
-  auto lock = zone().current();
-  time_t secs = mktime(&t);
+  time_t secs = zone().read([&](const auto&) { return mktime(&t); });
   return secs < 0 ? 0 : static_cast<std::uint64_t>(secs) * 1000;
 }
 
