@@ -62,9 +62,14 @@ export class AccessoryManager {
   /** Binds the manager to a model root (after the model is loaded and scaled). */
   init(root) {
     this.generation += 1;
-    root.updateWorldMatrix(true, true);
+    // Measured off stage: skinned bounds under a scaled parent do not divide back cleanly.
+    const parent = root.parent;
+    parent?.remove(root);
+    root.updateMatrixWorld(true);
     const box = new Box3().setFromObject(root, true);
     const worldScale = root.getWorldScale(new Vector3());
+    parent?.add(root);
+    root.updateWorldMatrix(true, true);
     this.context = {
       root,
       modelScale: root.scale.x || 1,

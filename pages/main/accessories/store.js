@@ -44,10 +44,9 @@ export function ensureWorkScene(storage, characterId, store) {
   return next;
 }
 
-/** The old list brought up to date: the default hat for an empty list, current work tools. */
+/** The old list brought up to date: the default hat for an empty list, then the current work tools. */
 export function legacyDefaults(list) {
-  if (list.length === 0) return [builtIn.hat()];
-  const records = list.map((r) => ({ ...r, anchor: [...r.anchor] }));
+  const records = list.length === 0 ? [builtIn.hat()] : list.map((r) => ({ ...r, anchor: [...r.anchor] }));
   for (const [make, mountMode] of [[builtIn.hoe, 'bone-origin'], [builtIn.stone, 'scene']]) {
     const fresh = make();
     const i = records.findIndex((r) => r.id === fresh.id);

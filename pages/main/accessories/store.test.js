@@ -45,8 +45,8 @@ describe('the lumo02 store and its work scene', () => {
 describe('migrating the old single list to lumo01', () => {
   const hoe = builtIn.hoe();
   it.each([
-    ['no old list', undefined, ['hat_default'], {}],
-    ['an empty old list', [], ['hat_default'], {}],
+    ['no old list', undefined, ['hat_default', 'hoe_work', 'stone_work'], {}],
+    ['an empty old list', [], ['hat_default', 'hoe_work', 'stone_work'], { stone_work: builtIn.stone() }],
     ['a hat of the user, tools missing', [rec({ id: 'cap' })], ['cap', 'hoe_work', 'stone_work'], {}],
     ['a hoe with the wrong mount mode, disabled',
       [{ ...hoe, mountMode: undefined, anchor: [9, 9, 9], enabled: false }], ['hoe_work', 'stone_work'],

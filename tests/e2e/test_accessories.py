@@ -1,0 +1,110 @@
+"""Accessories on the real pet: the stores each character gets on first start, the
+work props that show only while the work clip runs (session started with the mouse),
+the settings page's requests, a damaged store, and what survives a restart."""
+import json
+
+from companion_ui import click, start_session, timer_button, wait_ready
+
+PROPS = """const r = window.__lumoStage.internals().runtime;
+    return r?.accessories ? r.accessories.items.map((i) => ({ id: i.spec.id, visible: i.prop.visible,
+      running: i.actions.some((a) => a.isRunning()), holder: i.holder.name, parent: i.parent.name })) : null"""
+
+
+def props(app):
+    return {p["id"]: p for p in app.eval("main", PROPS)}
+
+
+def stored(app, character):
+    text = app.eval("main", "return localStorage.getItem(%s)" % json.dumps(f"lumo.accessories.v2.{character}"))
+    return json.loads(text) if text is not None else None
+
+
+def reload(app, before=""):
+    app.eval("main", before + "; window.__lumoOldDocument = true; location.reload(); return true")
+    app.wait_until("main", "return !window.__lumoOldDocument && !!window.__lumoStage", 60)
+    wait_ready(app)
+
+
+def choose_lumo01(app):
+    reload(app, "localStorage.setItem('lumo.character.v1', JSON.stringify({ schemaVersion: 1, selectedCharacterId: 'lumo01' }))")
+    app.wait_until("main", "return document.documentElement.dataset.character === 'lumo01'", 60)
+
+
+def emit_action(app, item, action, character=None, epoch=None):
+    """Sends `accessories-action` as the settings page does, for the running character unless told."""
+    app.eval("main", """const s = window.__lumoStage.accessoriesState();
+        await window.lumo.emit('accessories-action', { id: %s, action: %s, characterId: %s ?? s.characterId, epoch: %s ?? s.epoch });
+        return true""" % tuple(json.dumps(v) for v in (item, action, character, epoch)))
+
+
+def wait_shown(app, ids, timeout=30):
+    """Waits until exactly `ids` (sorted) of the mounted props are visible."""
+    app.wait_until("main", "const r = window.__lumoStage.internals().runtime; return JSON.stringify(r.accessories.items"
+                           ".filter((i) => i.prop.visible).map((i) => i.spec.id).sort()) === %s" % json.dumps(json.dumps(sorted(ids), separators=(",", ":"))), timeout)
+
+
+def test_lumo02_work_scene_shows_only_while_the_work_clip_runs(app):
+    wait_ready(app)
+    store = stored(app, "lumo02")
+    assert store["workSceneInstalled"] is True and store["legacyMigrated"] is False
+    assert [r["id"] for r in store["records"]] == ["lumo02_work_scene"]
+    assert props(app)["lumo02_work_scene"]["visible"] is False
+    app.snapshot("main", "accessories-lumo02-idle")
+
+    start_session(app, "work")
+    app.wait_until("main", "return window.__lumoStage.info().clip === 'Baked_Lumo_Work'", 30)
+    wait_shown(app, ["lumo02_work_scene"])
+    app.snapshot("main", "accessories-lumo02-work")
+    # Paused, the pet idles and the scene leaves; resumed, it comes back; stopped, it leaves.
+    timer_button(app, "pause")
+    wait_shown(app, [])
+    click(app, ".timer-pause")
+    wait_shown(app, ["lumo02_work_scene"])
+    timer_button(app, "stop")
+    app.wait_until("main", "return window.__lumoStage.companion().current === null", 20)
+    wait_shown(app, [])
+
+    # Removed from the settings page, the scene does not come back after a restart.
+    emit_action(app, "lumo02_work_scene", "remove")
+    app.wait_until("main", "return !localStorage.getItem('lumo.accessories.v2.lumo02').includes('lumo02_work_scene')", 10)
+    reload(app)
+    assert props(app) == {}
+    assert stored(app, "lumo02")["workSceneInstalled"] is True
+
+
+def test_lumo01_hoe_and_stone_during_work_and_the_hat_from_the_settings_page(app):
+    wait_ready(app)
+    choose_lumo01(app)
+    store = stored(app, "lumo01")
+    assert store["legacyMigrated"] is True
+    assert [(r["id"], r["enabled"]) for r in store["records"]] == [("hat_default", False), ("hoe_work", True), ("stone_work", True)]
+    p = props(app)
+    assert (p["hoe_work"]["parent"], p["stone_work"]["holder"]) == ("DEF-handR", "accessory:石头")
+    # Sized against the pet as drawn: the stone is 0.3 of the pet's height wide.
+    width, height = app.eval("main", """const { runtime: r } = window.__lumoStage.internals();
+        const stone = r.accessories.find('stone_work'); r.root.updateWorldMatrix(true, true);
+        const box = r.localBounds.constructor; const inv = r.root.matrixWorld.clone().invert();
+        const b = new box().setFromObject(stone.prop, true).applyMatrix4(inv);
+        return [b.max.x - b.min.x, r.localBounds.max.y - r.localBounds.min.y]""")
+    assert abs(width / height - 0.3) < 0.01, (width, height)
+    wait_shown(app, [])
+
+    start_session(app, "work")
+    wait_shown(app, ["hoe_work", "stone_work"])
+    assert props(app)["stone_work"]["running"] is True
+    app.snapshot("main", "accessories-lumo01-work")
+    timer_button(app, "pause")
+    wait_shown(app, [])
+    assert props(app)["stone_work"]["running"] is False
+    timer_button(app, "stop")
+    app.wait_until("main", "return window.__lumoStage.companion().current === null", 20)
+
+    # The default hat, enabled through the settings page's request, shows and is stored enabled...
+    emit_action(app, "hat_default", "toggle")
+    wait_shown(app, ["hat_default"])
+    assert stored(app, "lumo01")["records"][0]["enabled"] is True
+    app.snapshot("main", "accessories-lumo01-hat")
+    # ...and after a restart it is hidden again.
+    reload(app)
+    wait_shown(app, [])
+    assert stored(app, "lumo01")["records"][0]["enabled"] is True
