@@ -37,6 +37,13 @@ def emit_action(app, item, action, character=None, epoch=None):
         return true""" % tuple(json.dumps(v) for v in (item, action, character, epoch)))
 
 
+def snapshot(app, name):
+    """Snapshots the stage once a few frames have drawn what the page holds now."""
+    frames = app.eval("main", "return window.__lumoStage.info().frames")
+    app.wait_until("main", "return window.__lumoStage.info().frames > %d" % (frames + 3), 30)
+    app.snapshot("main", name)
+
+
 def wait_shown(app, ids, timeout=30):
     """Waits until exactly `ids` (sorted) of the mounted props are visible."""
     app.wait_until("main", "const r = window.__lumoStage.internals().runtime; return JSON.stringify(r.accessories.items"
@@ -49,12 +56,12 @@ def test_lumo02_work_scene_shows_only_while_the_work_clip_runs(app):
     assert store["workSceneInstalled"] is True and store["legacyMigrated"] is False
     assert [r["id"] for r in store["records"]] == ["lumo02_work_scene"]
     assert props(app)["lumo02_work_scene"]["visible"] is False
-    app.snapshot("main", "accessories-lumo02-idle")
+    snapshot(app, "accessories-lumo02-idle")
 
     start_session(app, "work")
     app.wait_until("main", "return window.__lumoStage.info().clip === 'Baked_Lumo_Work'", 30)
     wait_shown(app, ["lumo02_work_scene"])
-    app.snapshot("main", "accessories-lumo02-work")
+    snapshot(app, "accessories-lumo02-work")
     # Paused, the pet idles and the scene leaves; resumed, it comes back; stopped, it leaves.
     timer_button(app, "pause")
     wait_shown(app, [])
@@ -72,7 +79,19 @@ def test_lumo02_work_scene_shows_only_while_the_work_clip_runs(app):
     assert stored(app, "lumo02")["workSceneInstalled"] is True
 
 
-def test_lumo01_hoe_and_stone_during_work_and_the_hat_from_the_settings_page(app):
+def restart(app, launch, profile):
+    """Quits from the tray (local storage is flushed) and starts the program again."""
+    app.activate_tray("quit")
+    assert app.wait_exit() == 0
+    app = launch(profile)
+    app.wait_started("main")
+    wait_ready(app)
+    return app
+
+
+def test_lumo01_hoe_and_stone_during_work_and_the_hat_from_the_settings_page(launch, profile):
+    app = launch(profile)
+    app.wait_started("main")
     wait_ready(app)
     choose_lumo01(app)
     store = stored(app, "lumo01")
@@ -92,7 +111,7 @@ def test_lumo01_hoe_and_stone_during_work_and_the_hat_from_the_settings_page(app
     start_session(app, "work")
     wait_shown(app, ["hoe_work", "stone_work"])
     assert props(app)["stone_work"]["running"] is True
-    app.snapshot("main", "accessories-lumo01-work")
+    snapshot(app, "accessories-lumo01-work")
     timer_button(app, "pause")
     wait_shown(app, [])
     assert props(app)["stone_work"]["running"] is False
@@ -103,8 +122,34 @@ def test_lumo01_hoe_and_stone_during_work_and_the_hat_from_the_settings_page(app
     emit_action(app, "hat_default", "toggle")
     wait_shown(app, ["hat_default"])
     assert stored(app, "lumo01")["records"][0]["enabled"] is True
-    app.snapshot("main", "accessories-lumo01-hat")
-    # ...and after a restart it is hidden again.
-    reload(app)
+    snapshot(app, "accessories-lumo01-hat")
+    # ...and after a restart of the program it is hidden again; the records are as saved.
+    before = stored(app, "lumo01")
+    app = restart(app, launch, profile)
+    assert app.eval("main", "return document.documentElement.dataset.character") == "lumo01"
     wait_shown(app, [])
-    assert stored(app, "lumo01")["records"][0]["enabled"] is True
+    assert stored(app, "lumo01") == before
+
+
+DAMAGED = "[lumo02] 配饰存档损坏，已保留原数据"
+
+
+def test_a_damaged_store_is_reported_never_overwritten_and_blocks_switching_away(launch, profile):
+    app = launch(profile)
+    app.wait_started("main")
+    wait_ready(app)
+    reload(app, "localStorage.setItem('lumo.accessories.v2.lumo02', '{\"schemaVersion\":2,\"records\":[{\"id\":1}]}')")
+    damaged = app.eval("main", "return localStorage.getItem('lumo.accessories.v2.lumo02')")
+    app.wait_until("main", "return window.__lumoStage.toasts.some((t) => t.text === %s && t.ms === 7000)"
+                   % json.dumps("配饰存档未载入：" + DAMAGED), 20)
+    assert props(app) == {}
+    # A request from the settings page changes nothing and saves nothing.
+    emit_action(app, "lumo02_work_scene", "remove")
+    # Switching away would save over it: refused, the running cat stays.
+    app.eval("main", "await window.lumo.emit('lumo-character', { type: 'select', id: 'lumo01' }); return true")
+    app.wait_until("main", "return window.__lumoStage.state().failedId === 'lumo01'", 60)
+    assert app.eval("main", "return document.documentElement.dataset.character") == "lumo02"
+    assert any("旧角色配饰保存失败，已取消切换" in e for e in app.eval("main", "return window.__lumoStage.errors"))
+    app = restart(app, launch, profile)
+    assert app.eval("main", "return localStorage.getItem('lumo.accessories.v2.lumo02')") == damaged
+    assert any(t["text"] == "配饰存档未载入：" + DAMAGED for t in app.eval("main", "return window.__lumoStage.toasts"))

@@ -36,11 +36,14 @@ function bundled(fields) {
   return { origin: 'bundled', yawDeg: 0, pitchDeg: 0, rollDeg: 0, ...fields, anchor: [...fields.anchor] };
 }
 
-/** Fresh copies of the built-in records (never shared, so callers may change them). */
+/**
+ * Fresh copies of the built-in records (never shared, so callers may change them). The
+ * hat sits on the crown of the current cats' heads, between and over the ears.
+ */
 export const builtIn = {
   hat: () => bundled({
     id: DEFAULT_HAT_ID, name: '宽檐帽', slot: 'head', url: 'models/accessories/Hat.glb',
-    enabled: false, widthRatio: 0.376, anchor: [-0.001, 0.645, 0.072], pitchDeg: -15,
+    enabled: false, widthRatio: 0.5, anchor: [-0.001, 0.7, 0.03], pitchDeg: -15,
   }),
   hoe: () => bundled({
     id: 'hoe_work', name: '锄头', slot: 'hand', url: 'models/accessories/Hoe.glb',

@@ -66,7 +66,7 @@ describe('migrating the old single list to lumo01', () => {
 
   it('gives the default hat disabled, and anchors are never shared with the built-ins', () => {
     const a = readStore(memoryStorage(), 'lumo01').records[0];
-    expect(a).toMatchObject({ id: 'hat_default', enabled: false, widthRatio: 0.376, pitchDeg: -15 });
+    expect(a).toMatchObject({ id: 'hat_default', enabled: false, widthRatio: 0.5, pitchDeg: -15 });
     a.anchor[0] = 5;
     expect(builtIn.hat().anchor[0]).toBe(-0.001);
   });
