@@ -1,9 +1,14 @@
 """Accessories on the real pet: the stores each character gets on first start, the
 work props that show only while the work clip runs (session started with the mouse),
 the settings page's requests, a damaged store, and what survives a restart."""
+import base64
 import json
+import struct
+from pathlib import Path
 
 from companion_ui import click, start_session, timer_button, wait_ready
+
+ROOT = Path(__file__).resolve().parents[2]
 
 PROPS = """const r = window.__lumoStage.internals().runtime;
     return r?.accessories ? r.accessories.items.map((i) => ({ id: i.spec.id, visible: i.prop.visible,
@@ -153,3 +158,59 @@ def test_a_damaged_store_is_reported_never_overwritten_and_blocks_switching_away
     app = restart(app, launch, profile)
     assert app.eval("main", "return localStorage.getItem('lumo.accessories.v2.lumo02')") == damaged
     assert any(t["text"] == "配饰存档未载入：" + DAMAGED for t in app.eval("main", "return window.__lumoStage.toasts"))
+
+
+EMPTY_GLB_JSON = b'{"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"empty"}]} '
+
+
+def glb(json_chunk):
+    """A GLB holding only a JSON chunk (padded to 4 bytes)."""
+    json_chunk += b" " * (-len(json_chunk) % 4)
+    body = struct.pack("<II", len(json_chunk), 0x4E4F534A) + json_chunk
+    return struct.pack("<III", 0x46546C67, 2, 12 + len(body)) + body
+
+
+IMPORT = """const s = window.__lumoStage.accessoriesState();
+    let resolve;
+    const got = new Promise((r) => { resolve = r; });
+    const offs = await Promise.all(['accessories-error', 'accessories-state'].map((event) =>
+      window.lumo.listen(event, (e) => resolve([event === 'accessories-error' ? 'error' : 'state', e.payload]))));
+    const data = %s ?? await new Promise((done) => { const f = new FileReader(); f.onload = () => done(f.result);
+      f.readAsDataURL(new Blob([new Uint8Array(%d)], { type: 'model/gltf-binary' })); });
+    await window.lumo.emit('accessories-import', { characterId: s.characterId, epoch: s.epoch, name: %s, data, slot: %s });
+    const answer = await got;
+    offs.forEach((off) => off());
+    return answer"""
+
+
+def import_file(app, name, data=None, size=0, slot="head"):
+    url = None if data is None else "data:model/gltf-binary;base64," + base64.b64encode(data).decode()
+    return app.eval("main", IMPORT % (json.dumps(url), size, json.dumps(name), json.dumps(slot)))
+
+
+def test_importing_from_the_settings_page_with_its_refusals(launch, profile):
+    app = launch(profile)
+    app.wait_started("main")
+    wait_ready(app)
+    kind, text = import_file(app, "big.glb", size=4194305)
+    assert (kind, text) == ("error", "文件 4.0 MB，超过 4 MB 上限")
+    kind, text = import_file(app, "notes.glb", b"hello, not a model")
+    assert kind == "error" and text
+    kind, text = import_file(app, "empty.glb", glb(EMPTY_GLB_JSON))
+    assert (kind, text) == ("error", "道具「empty」没有可测量的宽度")
+    assert list(props(app)) == ["lumo02_work_scene"]
+
+    hat = (ROOT / "assets" / "models" / "accessories" / "Hat.glb").read_bytes()
+    kind, state = import_file(app, "cap.GLTF", hat, slot="face")
+    assert kind == "state"
+    assert state["items"][-1] == {"id": state["items"][-1]["id"], "name": "cap", "slot": "face", "slotLabel": "面部", "enabled": True}
+    assert state["items"][-1]["id"].startswith("acc_")
+    app.wait_until("main", "return window.__lumoStage.toasts.some((t) => t.text === '已添加「cap」')", 10)
+    record = stored(app, "lumo02")["records"][-1]
+    assert (record["origin"], record["url"], record["widthRatio"]) == ("file", "cap.GLTF", 0.25)
+    assert base64.b64decode(record["data"].split(",", 1)[1]) == hat
+    wait_shown(app, [record["id"]])
+    snapshot(app, "accessories-lumo02-imported")
+    # Mounted again from its stored bytes after a restart.
+    app = restart(app, launch, profile)
+    wait_shown(app, [record["id"]])
