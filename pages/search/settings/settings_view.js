@@ -2,9 +2,11 @@
 // owns the switching between the two (window size, focus, the pet page's notice),
 // the tab column and the bodies, each in a folder of its own.
 import './settings.css';
+import { openCharacterChannel } from '../../shared/character_channel.js';
 import { COMMANDS, EVENTS } from '../../shared/commands.js';
 import { panelHeight } from '../height.js';
 import { ABOUT_HTML } from './about/about_body.js';
+import { CHARACTERS_HTML, CharactersBody } from './characters/characters_body.js';
 import { COMPANION_HTML, CompanionBody } from './companion/projects_body.js';
 import { GENERAL_HTML, GeneralBody } from './general/general_body.js';
 import { PrefsRecord } from './prefs_record.js';
@@ -48,7 +50,7 @@ export class SettingsView {
     root.id = 'settings-view';
     root.hidden = true;
     root.innerHTML = settingsHtml({
-      general: GENERAL_HTML, companion: COMPANION_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML, about: ABOUT_HTML,
+      general: GENERAL_HTML, companion: COMPANION_HTML, characters: CHARACTERS_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML, about: ABOUT_HTML,
     });
     document.body.append(root);
     this.root = root;
@@ -62,8 +64,11 @@ export class SettingsView {
     });
     this.general.render();
     this.reminders = new RemindersBody({ root: this.tabs.body('reminders'), storage, emit });
-    this.parts.push(this.tabs, this.general, this.reminders,
-      new CompanionBody({ root: this.tabs.body('companion') }),
+    this.characters = new CharactersBody({
+      root: this.tabs.body('characters'), channel: openCharacterChannel({ isHost: () => this.deps.inHost, listen, emit }),
+    });
+    this.parts.push(this.tabs, this.general, this.reminders, this.characters,
+      this.companion = new CompanionBody({ root: this.tabs.body('companion'), invoke, listen, shown: () => this.isShown && this.tabs.active === 'companion' }),
       new SearchBody({ root: this.tabs.body('search'), refreshIndex: () => panel.refreshIndex() }));
 
     const onBack = () => this.back();
@@ -86,6 +91,8 @@ export class SettingsView {
 
   #onTab(key) {
     if (key === 'reminders') this.reminders.render();
+    if (key === 'characters') this.characters.refresh();
+    if (key === 'companion') this.companion.open();
   }
 
   /** Swaps the panel for the view and tells the pet page the view is up. */
@@ -93,6 +100,7 @@ export class SettingsView {
     this.panel?.menu.close();
     this.prefs.reload();
     this.general.render();
+    this.characters.refresh();
     if (this.panel) this.panel.panel.hidden = true;
     this.root.hidden = false;
     this.isShown = true;
@@ -101,6 +109,7 @@ export class SettingsView {
         .catch((error) => console.warn('[settings] visibility event failed', error));
     }
     this.panel?.forgetHeight();
+    if (this.tabs.active === 'companion') this.companion.open();
   }
 
   /** The gear button. */
@@ -183,6 +192,7 @@ export class SettingsView {
 
   /** The window is being closed: the page goes back to the search panel first. */
   beforeWindowClose() {
+    this.companion?.reset();
     if (!this.isShown) return;
     this.#showPanel();
     this.panel?.forgetHeight();
