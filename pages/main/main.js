@@ -3,6 +3,7 @@
 import './main.css';
 import { host, invoke, listen } from '../shared/glue.js';
 import '../shared/editing_flag.js';
+import { Accessories } from './accessories/accessories.js';
 import { ClickReaction } from './behaviour/click_reaction.js';
 import { CharacterManager } from './character/character_manager.js';
 import { Companion } from './companion/companion.js';
@@ -46,8 +47,10 @@ export async function startMainPage() {
   const stage = own(new Stage({ session: () => session.current }));
   const assetFetch = diagnostics ? () => diagnostics.assetFetch() : undefined;
   const characters = own(new CharacterManager({ stage, session, assetFetch }));
+  const accessories = own(new Accessories({ running: () => characters.running, session }));
+  characters.useAccessories(accessories);
   const clickReaction = own(new ClickReaction({ characters, session }));
-  session.onChange((view) => characters.running?.syncCompanion(view));
+  session.onChange((view) => { characters.running?.syncCompanion(view); accessories.applyVisibility(); });
   const hitPet = petHitTest({ stage, characters });
   const petRect = () => stage.screenRect();
   const companion = own(new Companion({ lock, session, invoke, listen, stage }));
@@ -66,12 +69,13 @@ export async function startMainPage() {
 
   stage.addFrameStep(FRAME.view, () => stage.followCharacter());
   stage.addFrameStep(FRAME.character, (dt) => characters.update(dt));
+  stage.addFrameStep(FRAME.accessories, () => accessories.applyVisibility());
   stage.addFrameStep(FRAME.render, () => stage.render());
   stage.addFrameStep(FRAME.overlays, () => { const rect = petRect(); menus.place(rect); companion.place(rect); });
   stage.addFrameStep(FRAME.drag, interaction.dragStep);
   stage.addFrameStep(FRAME.cursorProbe, interaction.probeStep);
 
-  page = { stage, characters, session, clickReaction, lock, companion, menus, interaction, reminders };
+  page = { stage, characters, accessories, session, clickReaction, lock, companion, menus, interaction, reminders };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();

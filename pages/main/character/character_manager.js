@@ -33,6 +33,7 @@ export class CharacterManager {
     this.win = win;
     this.manualExpressions = new URLSearchParams(win.location.search).has('expressions');
     this.running = null;
+    this.accessories = null;
     this.switcher = null;
     this.startup = null;
     this.started = false;
@@ -93,6 +94,7 @@ export class CharacterManager {
       if (message) showToast(message, 7000);
       this.running = runtime;
       this.stage.show(runtime);
+      await this.accessories?.mountStartup(runtime);
       this.started = true;
       this.setDataset('modelStatus', 'loaded');
       this.setDataset('character', runtime.profile.id);
@@ -110,6 +112,11 @@ export class CharacterManager {
     this.channel?.send({ type: 'state', state }).catch((error) => console.warn('[Lumo] 角色状态发送失败', error));
   }
 
+  /** Joins the accessories room: start-up mounting and the switch-time save and adoption. */
+  useAccessories(accessories) {
+    this.accessories = accessories;
+  }
+
   /** Runs the authority's choose (what the settings page's `select` does). */
   choose(id) {
     return this.authority.choose(id);
@@ -124,10 +131,16 @@ export class CharacterManager {
       this.switcher = new CharacterSwitcher({
         running: this.running,
         createRuntime: (profile) => this.createRuntime(profile),
-        activate: (runtime) => runtime.syncCompanion(this.session.current),
-        commit: (next) => {
+        prepare: (runtime, current) => this.accessories?.prepareSwitch(runtime, current),
+        activate: (runtime) => {
+          runtime.syncCompanion(this.session.current);
+          this.accessories?.applyVisibilityOf(runtime);
+        },
+        saveOutgoing: () => this.accessories?.saveOutgoing(),
+        commit: (next, old, prepared) => {
           this.stage.show(next);
           this.running = next;
+          if (prepared) this.accessories?.adopt(prepared);
           this.setDataset('character', next.profile.id);
         },
       });

@@ -137,6 +137,7 @@ export class CharacterRuntime {
     this.behaviour.update(dt);
     this.headLook.update(dt, camera, this.busy);
     this.expressions.update(dt);
+    this.accessories?.update(dt);
   }
 
   /** The on-screen rectangle of the model's rest bounds, or null before initialisation. */
@@ -177,6 +178,7 @@ export class CharacterRuntime {
       this.mixer.stopAllAction();
       this.mixer.uncacheRoot(this.root);
     }
+    this.accessories?.dispose();
     this.expressions.dispose();
     this.root?.removeFromParent();
     this.assets?.dispose();

@@ -11,13 +11,15 @@ export class CharacterSwitcher {
    * @param {object} o
    * @param {object} o.running the running character runtime
    * @param {(profile: object) => object} o.createRuntime
+   * @param {(runtime: object, current: () => boolean) => Promise<any>} [o.prepare] mounts a new runtime's accessories
    * @param {(runtime: object) => void} o.activate applies the current session to a new runtime
    * @param {(runtime: object) => Promise<void>|void} o.saveOutgoing saves the outgoing character's accessories
-   * @param {(next: object, old: object) => void} o.commit puts the new runtime on stage
+   * @param {(next: object, old: object, prepared: any) => void} o.commit puts the new runtime on stage
    */
-  constructor({ running, createRuntime, activate, saveOutgoing = () => {}, commit }) {
+  constructor({ running, createRuntime, prepare = async () => null, activate, saveOutgoing = () => {}, commit }) {
     this.running = running;
     this.createRuntime = createRuntime;
+    this.prepare = prepare;
     this.activate = activate;
     this.saveOutgoing = saveOutgoing;
     this.commit = commit;
@@ -36,6 +38,7 @@ export class CharacterSwitcher {
     try {
       next = this.createRuntime(profile);
       await next.initialize();
+      const prepared = await this.prepare(next, current);
       if (!current()) {
         next.dispose();
         return { status: 'superseded', id };
@@ -51,7 +54,7 @@ export class CharacterSwitcher {
         throw new Error(SAVE_OLD_ACCESSORIES_FAILED);
       }
       const old = this.running;
-      this.commit(next, old);
+      this.commit(next, old, prepared);
       this.running = next;
       next = null;
       try {

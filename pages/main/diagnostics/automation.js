@@ -48,7 +48,7 @@ export class Diagnostics {
   }
 
   /** Exposes the page's parts to scenarios as `window.__lumoStage`. */
-  expose({ stage, characters, session, clickReaction, lock, companion, interaction }) {
+  expose({ stage, characters, accessories, session, clickReaction, lock, companion, interaction }) {
     const { errors } = this;
     this.win.__lumoStage = {
       errors,
@@ -56,6 +56,8 @@ export class Diagnostics {
       state: () => characters.authority.snapshot(),
       /** The stage, the running character and the character channel, for diagnostics. */
       internals: () => ({ stage, runtime: characters.running, characterChannel: characters.channel }),
+      /** What the settings page is told about the running character's accessories. */
+      accessoriesState: () => accessories.state(),
       /** The companion client's state and who holds the interactive lock. */
       companion() {
         const { client } = companion;
