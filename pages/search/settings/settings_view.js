@@ -6,6 +6,7 @@ import { COMMANDS, EVENTS } from '../../shared/commands.js';
 import { panelHeight } from '../height.js';
 import { ABOUT_HTML } from './about/about_body.js';
 import { COMPANION_HTML, CompanionBody } from './companion/projects_body.js';
+import { DATA_HTML, DataBody } from './data/data_body.js';
 import { GENERAL_HTML, GeneralBody } from './general/general_body.js';
 import { PrefsRecord } from './prefs_record.js';
 import { REMINDERS_HTML, RemindersBody } from './reminders/reminders_body.js';
@@ -48,7 +49,7 @@ export class SettingsView {
     root.id = 'settings-view';
     root.hidden = true;
     root.innerHTML = settingsHtml({
-      general: GENERAL_HTML, companion: COMPANION_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML, about: ABOUT_HTML,
+      general: GENERAL_HTML, companion: COMPANION_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML, data: DATA_HTML, about: ABOUT_HTML,
     });
     document.body.append(root);
     this.root = root;
@@ -62,7 +63,11 @@ export class SettingsView {
     });
     this.general.render();
     this.reminders = new RemindersBody({ root: this.tabs.body('reminders'), storage, emit });
-    this.parts.push(this.tabs, this.general, this.reminders,
+    this.data = new DataBody({
+      root: this.tabs.body('data'), invoke, emit, storage, session: this.deps.session ?? document.defaultView.sessionStorage,
+      onCleared: () => this.#afterClear(),
+    });
+    this.parts.push(this.tabs, this.general, this.reminders, this.data,
       new CompanionBody({ root: this.tabs.body('companion') }),
       new SearchBody({ root: this.tabs.body('search'), refreshIndex: () => panel.refreshIndex() }));
 
@@ -82,6 +87,15 @@ export class SettingsView {
       subscribe(EVENTS.searchOpenSettings, () => this.openPrepared()),
       this.general.listening,
     ]);
+  }
+
+  /** The page-kept data was cleared: everything that shows it starts over. */
+  #afterClear() {
+    this.panel?.favourites.reload();
+    this.reminders.render();
+    this.prefs.reload();
+    this.general.render();
+    this.panel?.render();
   }
 
   #onTab(key) {
@@ -155,6 +169,7 @@ export class SettingsView {
       this.reminders.closeDialog();
       return;
     }
+    if (this.data.escape()) return;
     if (!this.guard.take()) return;
     const { invoke, emit } = this.deps;
     const panel = this.panel;
