@@ -81,31 +81,42 @@ def dialog(app):
                  error: d.querySelector('#backup-error').textContent };""")
 
 
-def active_window(app):
+def chooser_open(app):
+    """True while the desktop's file chooser is on screen."""
     try:
-        return app.desktop.xdotool("getactivewindow").strip()
-    except Exception:  # noqa: BLE001 - no active window for a moment while focus moves
-        return ""
+        return bool(app.desktop.xdotool("search", "--onlyvisible", "--name", "^Select File$").strip())
+    except Exception:  # noqa: BLE001 - xdotool fails when nothing matches
+        return False
+
+
+def wait_for(cond, what, timeout=60):
+    deadline = time.time() + timeout
+    while not cond():
+        assert time.time() < deadline, what
+        time.sleep(0.2)
 
 
 def choose_file(app, path):
     """"导入数据", then the desktop's file chooser: Ctrl+L, the path, Return."""
-    settings_window = str(app.window("search")["xid"])
     click(app, "#backup-import")
-    deadline = time.time() + 60
-    while active_window(app) in ("", settings_window):
-        assert time.time() < deadline, "the file chooser did not take the focus"
-        time.sleep(0.2)
+    wait_for(lambda: chooser_open(app), "the file chooser did not open")
+    # The window stays up while the chooser has the focus.
+    assert app.window("search")["visible"]
     time.sleep(0.5)
     app.desktop.xdotool("key", "ctrl+l")
     time.sleep(0.3)
     app.desktop.xdotool("type", "--delay", "20", str(path))
     time.sleep(0.3)
-    app.desktop.xdotool("key", "Return")
-    deadline = time.time() + 60
-    while active_window(app) != settings_window:
-        assert time.time() < deadline, "the file chooser did not close"
-        time.sleep(0.2)
+    # A Return may first take the entry's completion; the chooser closes on the next.
+    for _ in range(3):
+        app.desktop.xdotool("key", "Return")
+        deadline = time.time() + 15
+        while chooser_open(app) and time.time() < deadline:
+            time.sleep(0.2)
+        if not chooser_open(app):
+            break
+    assert not chooser_open(app), "the file chooser did not close"
+    assert app.window("search")["visible"]
 
 
 def stored(app, window):
@@ -121,10 +132,7 @@ def test_export_saves_a_file_into_the_download_folder(launch, profile):
     app.snapshot("search", "data-page")
     click(app, "#backup-export")
     app.wait_until("search", "return document.querySelector('.data-status').textContent === '备份已生成并请求下载，请确认文件已保存。'", 60)
-    deadline = time.time() + 60
-    while not [f for f in folder.glob("lumo-backup-*.json") if f.stat().st_size > 0]:
-        assert time.time() < deadline, f"no backup in {folder}: {app.log()[-2000:]}"
-        time.sleep(0.2)
+    wait_for(lambda: [f for f in folder.glob("lumo-backup-*.json") if f.stat().st_size > 0], f"no backup in {folder}")
     files = list(folder.glob("lumo-backup-*.json"))
     assert len(files) == 1
     name = files[0].name
@@ -172,7 +180,7 @@ def test_restore_a_bundle_from_another_profile(launch, profile):
     archive = json.loads((profile.archive_dir / "state.json").read_text())
     assert archive["profileId"] == b["companionship"]["profileId"] and "pendingUi" not in archive
     favourite = b["ui"]["favorites"][0]["name"]
-    assert app.eval("search", "return [...document.querySelectorAll('#search-favorites .favorite')].map((f) => f.textContent.trim() || f.getAttribute('aria-label'))") == [favourite]
+    assert app.eval("search", "return [...document.querySelectorAll('#favorites .favorite')].map((f) => f.getAttribute('aria-label'))") == [favourite]
 
     # A reload of its own shows the note no more.
     app.eval("search", "location.reload(); return null;")
@@ -188,8 +196,8 @@ def test_refusals_change_nothing(launch, profile, tmp_path):
     before = (profile.archive_dir / "state.json").read_text()
 
     big = tmp_path / "big.json"
-    with open(big, "wb") as f:
-        f.truncate(40 * 1024 * 1024)
+    # JSON text, so that the chooser's filter for JSON files offers it.
+    big.write_text('{"padding": "' + "x" * (40 * 1024 * 1024) + '"}')
     choose_file(app, big)
     app.wait_until("search", "return document.querySelector('.data-status').textContent.startsWith('无法恢复')", 30)
     assert status(app) == "无法恢复：Error: 备份超过 32 MB 限制"
@@ -275,7 +283,7 @@ def test_clearing_local_data_empties_favourites_and_reminders(launch, profile):
                      "localStorage.setItem('lumo.prefs.v1', JSON.stringify({alwaysOnTop: true, clickThrough: false})); return null;")
     open_data_tab(app)
     app.eval("search", "lumoSearchPanel.favourites.reload(); lumoSearchPanel.render(); return null;")
-    assert app.eval("search", "return document.querySelectorAll('#search-favorites .favorite').length") == 1
+    assert app.eval("search", "return document.querySelectorAll('#favorites .favorite').length") == 1
 
     click(app, "#clear-local-data")
     app.wait_until("search", "return document.getElementById('clear-dialog').open", 20)
@@ -284,7 +292,7 @@ def test_clearing_local_data_empties_favourites_and_reminders(launch, profile):
     click(app, "#clear-confirm")
     app.wait_until("search", "return !document.getElementById('clear-dialog').open", 20)
 
-    assert app.eval("search", "return document.querySelectorAll('#search-favorites .favorite').length") == 0
+    assert app.eval("search", "return document.querySelectorAll('#favorites .favorite').length") == 0
     assert app.eval("search", "return lumoSearchPanel.favourites.list") == []
     assert app.eval("search", "return localStorage.getItem('lumo.prefs.v1')") is None
     # The pet page dropped its reminders; the one due soon never fires.
@@ -310,10 +318,7 @@ def test_a_restore_killed_before_the_pages_took_it_is_finished_at_the_next_start
         return null;""")
     click(app, "#backup-confirm")
     state = profile.archive_dir / "state.json"
-    deadline = time.time() + 60
-    while "pendingUi" not in json.loads(state.read_text()):
-        assert time.time() < deadline, "the restore was not committed"
-        time.sleep(0.2)
+    wait_for(lambda: "pendingUi" in json.loads(state.read_text()), "the restore was not committed")
     app.kill()
 
     app = launch(profile)

@@ -36,9 +36,9 @@ export class SettingsView {
     return this.isShown;
   }
 
-  /** True while the view is switching windows; focus loss does not close then. */
+  /** True while the view is switching windows or a file chooser is up; focus loss does not close then. */
   get transitioning() {
-    return this.guard.held;
+    return this.guard.held || this.data?.choosing === true;
   }
 
   /** Builds the view next to the search panel and listens for the core's requests. */
@@ -147,6 +147,13 @@ export class SettingsView {
     } finally {
       this.guard.releaseLater();
     }
+  }
+
+  /** After the reload that ends a restore made here, the view comes back on the data tab with its note. */
+  async resumeAfterRestore() {
+    if (!this.data?.showsRestoreNote) return;
+    this.tabs.select('data');
+    await this.openFromRequest();
   }
 
   /** The core has prepared the window already (tray, pet menu, start-up request). */

@@ -75,7 +75,12 @@ export class DataBody {
       else if (e.target.closest?.('#backup-import')) this.chooseFile();
       else if (e.target.closest?.('#clear-local-data')) this.clearConfirm.ask();
     };
+    // The desktop's file chooser takes the focus from the window, which would close it:
+    // until the window has the focus again the view counts as busy switching.
+    this.choosing = false;
+    this.onFocus = () => { this.choosing = false; };
     this.onFile = () => {
+      this.choosing = false;
       const file = this.fileInput.files?.[0] ?? null;
       // Cleared at once, so that choosing the same file again is a change too.
       this.fileInput.value = '';
@@ -83,8 +88,11 @@ export class DataBody {
     };
     root.addEventListener('click', this.onClick);
     this.fileInput.addEventListener('change', this.onFile);
+    doc.defaultView.addEventListener('focus', this.onFocus);
 
     const note = takeResultNote(deps.session);
+    /** The page came back from a restore committed here: the note is on show. */
+    this.showsRestoreNote = note !== null;
     if (note !== null) this.setStatus(note);
   }
 
@@ -136,6 +144,7 @@ export class DataBody {
   chooseFile() {
     if (this.busy) return;
     this.fileInput.value = '';
+    this.choosing = true;
     this.fileInput.click();
   }
 
@@ -193,6 +202,7 @@ export class DataBody {
   dispose() {
     this.root.removeEventListener('click', this.onClick);
     this.fileInput.removeEventListener('change', this.onFile);
+    this.root.ownerDocument.defaultView.removeEventListener('focus', this.onFocus);
     this.dialog.dispose();
     this.clearConfirm.dispose();
   }
