@@ -3,13 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <chrono>
+#include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <iostream>
-#include <mutex>
-#include <cstdio>
-#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +17,7 @@
 #include "core/platform/base64.h"
 #include "core/platform/icon_extract.h"
 #include "core/platform/png.h"
+#include "core/util/mutex.h"
 #include "core/platform/regular_file.h"
 #include "core/platform/sha256.h"
 
@@ -72,16 +72,16 @@ struct IconService::State {
   };
 
   explicit State(IconServiceOptions o) : options(std::move(o)) {}
-  void run();
+  void run() LUMO_EXCLUDES(mu);
   std::optional<std::string> icon_for(const std::string& path);
 
   IconServiceOptions options;
-  std::mutex mu;
-  std::condition_variable wake;     // requests, stopping
-  std::condition_variable ended;    // exited
-  std::deque<Request> requests;     // guarded by mu
-  bool stopping = false;            // guarded by mu
-  bool exited = false;              // guarded by mu
+  Mutex mu;
+  CondVar wake;   // requests, stopping
+  CondVar ended;  // exited
+  std::deque<Request> requests LUMO_GUARDED_BY(mu);
+  bool stopping LUMO_GUARDED_BY(mu) = false;
+  bool exited LUMO_GUARDED_BY(mu) = false;
   // Service thread only.
   std::unordered_map<std::string, std::string> kinds;               // known path -> kind
   std::unordered_map<std::string, std::optional<std::string>> memo;  // cache file -> answer
@@ -93,7 +93,7 @@ IconService::IconService(IconServiceOptions options) {
   state_ = std::make_shared<State>(std::move(options));
   thread_ = std::thread([state = state_] {
     state->run();
-    std::lock_guard lk(state->mu);
+    MutexLock hold(state->mu);
     state->exited = true;
     state->ended.notify_all();
   });
@@ -103,11 +103,17 @@ IconService::~IconService() {
   std::deque<State::Request> left;
   bool exited;
   {
-    std::unique_lock lk(state_->mu);
-    state_->stopping = true;
-    left.swap(state_->requests);
-    state_->wake.notify_all();
-    exited = state_->ended.wait_for(lk, kStopGrace, [&] { return state_->exited; });
+    State& st = *state_;
+    MutexLock hold(st.mu);
+    st.stopping = true;
+    left.swap(st.requests);
+    st.wake.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+    while (!st.exited) {
+      const auto rest = deadline - std::chrono::steady_clock::now();
+      if (rest <= decltype(rest)::zero() || !st.ended.wait_for(st.mu, rest)) break;
+    }
+    exited = st.exited;
   }
   for (auto& r : left) r.reply->set_value(std::nullopt);
   if (exited) {
@@ -122,7 +128,7 @@ std::optional<std::string> IconService::request(const std::string& path, std::ch
   auto reply = std::make_shared<State::Reply>();
   auto answer = reply->get_future();
   {
-    std::lock_guard lk(state_->mu);
+    MutexLock hold(state_->mu);
     if (state_->stopping) return std::nullopt;
     state_->requests.push_back({path, reply});
   }
@@ -198,29 +204,34 @@ void IconService::State::run() {
     r.reply->set_value(std::move(answer));
   };
 
-  std::unique_lock lk(mu);
+  mu.lock();
   while (!stopping) {
     if (!requests.empty()) {
       Request r = std::move(requests.front());
       requests.pop_front();
-      lk.unlock();
+      mu.unlock();
       handle(r);
-      lk.lock();
+      mu.lock();
       continue;
     }
     if (prewarm.empty()) {
-      wake.wait(lk, [&] { return stopping || !requests.empty(); });
+      wake.wait(mu);
       continue;
     }
     std::string path = std::move(prewarm.front());
     prewarm.pop_front();
-    lk.unlock();
+    mu.unlock();
     (void)icon_for(path);
-    lk.lock();
+    mu.lock();
     // The pause keeps pre-warming from crowding out the rest of the desktop; a request
     // or a stop ends it early.
-    wake.wait_for(lk, options.prewarm_pause, [&] { return stopping || !requests.empty(); });
+    const auto until = std::chrono::steady_clock::now() + options.prewarm_pause;
+    while (!stopping && requests.empty()) {
+      const auto rest = until - std::chrono::steady_clock::now();
+      if (rest <= decltype(rest)::zero() || !wake.wait_for(mu, rest)) break;
+    }
   }
+  mu.unlock();
 }
 
 }  // namespace lumo::app_icons

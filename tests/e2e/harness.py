@@ -6,6 +6,7 @@ automation socket (see README.md).
 """
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -54,6 +55,14 @@ EndSection
 """
 
 
+def _openbox_rc_without_menus():
+    """Openbox's own configuration without its desktop menus. A menu opened by a click
+    that lands on the bare desktop grabs the keyboard and the pointer until it is
+    dismissed, which would swallow every later scenario's keys on the same server."""
+    text = Path("/etc/xdg/openbox/rc.xml").read_text()
+    return re.sub(r"<mousebind\b(?:(?!</mousebind>).)*ShowMenu.*?</mousebind>", "", text, flags=re.S)
+
+
 class Desktop:
     """An X server with openbox (+ optionally a compositor) for the duration of a test session.
 
@@ -93,7 +102,12 @@ class Desktop:
             # Until a client polls the outputs once, clients that read only the server's current
             # configuration (GDK does) still see the single head the server started with.
             subprocess.run(["xrandr", "--listmonitors"], env=env, check=True, capture_output=True)
-        self.procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if self._tmp is None:
+            self._tmp = Path(tempfile.mkdtemp(prefix="lumo-desktop-"))
+        rc = self._tmp / "openbox-rc.xml"
+        rc.write_text(_openbox_rc_without_menus())
+        self.procs.append(subprocess.Popen(["openbox", "--config-file", str(rc)], env=env,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         if compositor and shutil.which("xcompmgr"):
             self.procs.append(subprocess.Popen(["xcompmgr"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)

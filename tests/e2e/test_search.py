@@ -173,8 +173,9 @@ def test_events_cross_between_the_pages(app, desktop):
     app.eval("search", "window.__got = []; await lumo.listen('lumo-pref-state', (e) => window.__got.push(e.payload)); return null;")
     app.eval("main", "window.__got = []; await lumo.listen('lumo-pref-request', (e) => window.__got.push(e.payload)); return null;")
     app.eval("main", "await lumo.emit('lumo-pref-state', { key: 'clickThrough', value: true }); return null;")
-    app.eval("search", "await lumo.emit('lumo-pref-request', { key: 'alwaysOnTop', value: false }); return null;")
     assert app.wait_until("search", "return window.__got.length ? window.__got : null") == [{"key": "clickThrough", "value": True}]
+    # The pet page answers a request with the state it then has; that answer is its own event.
+    app.eval("search", "await lumo.emit('lumo-pref-request', { key: 'alwaysOnTop', value: false }); return null;")
     assert app.wait_until("main", "return window.__got.length ? window.__got : null") == [{"key": "alwaysOnTop", "value": False}]
 
 
@@ -202,7 +203,8 @@ def test_launch_app_starts_the_program_and_records_it(app, profile):
 
     assert app.invoke("main", "launch_app", {"path": str(entry)}) == {"ok": None}
     deadline = time.time() + 20
-    while not marker.exists() and time.time() < deadline:
+    # The shell creates the file before it writes the word into it.
+    while not (marker.exists() and marker.read_text().strip()) and time.time() < deadline:
         time.sleep(0.1)
     assert marker.read_text().strip() == "launched"
     recent = profile.home / "cache" / "app.lumo.Lumo" / "app-icons-v1" / "recent.json"

@@ -59,7 +59,7 @@ def _wait_visible(app, visible, timeout=30):
         if "search" in app.windows() and app.window("search")["visible"] == visible:
             return
         time.sleep(0.1)
-    raise AssertionError(f"search window never became visible={visible}")
+    raise AssertionError(f"search window never became visible={visible}\n{app.log()[-3000:]}")
 
 
 def _tiles(app, selector="#search-results .result"):
@@ -88,6 +88,21 @@ def _expect_height(app, desktop, logical):
         time.sleep(0.1)
     w = app.window("search")
     raise AssertionError(f"height {w['innerLogical']} / X {_height_from_x(desktop, w['xid'])}, wanted {logical}")
+
+
+def _wait_centred(app, desktop, timeout=10):
+    """Waits for the window to sit in the middle of the screen. Grown out of its single
+    row it is moved there a moment after the new size took effect; a click aimed from
+    the position before that would land beside it."""
+    screen_w, screen_h = (int(v) for v in desktop.xdotool("getdisplaygeometry").split())
+    deadline = time.time() + timeout
+    while True:
+        o = app.window("search")["outer"]
+        if abs(o["x"] - (screen_w - o["width"]) // 2) <= 1 and abs(o["y"] - (screen_h - o["height"]) // 2) <= 1:
+            return
+        if time.time() > deadline:
+            raise AssertionError(f"search window not centred: {o} on {screen_w}x{screen_h}")
+        time.sleep(0.05)
 
 
 def _screen_point(app, selector):
@@ -155,7 +170,8 @@ def test_find_by_initials_launch_and_see_it_in_recent(launch, profile, desktop, 
     app.wait_until("search", "return document.getElementById('search-input').value === 'wx'")
     desktop.xdotool("key", "Return")
     deadline = time.time() + 20
-    while not marker.exists() and time.time() < deadline:
+    # The shell creates the file before it writes the word into it.
+    while not (marker.exists() and marker.read_text().strip()) and time.time() < deadline:
         time.sleep(0.1)
     assert marker.read_text().strip() == "launched"
     _wait_visible(app, False)
@@ -177,6 +193,7 @@ def test_pin_a_favourite_from_the_card_menu_and_keep_it_after_a_restart(launch, 
     _show(app, desktop, len(paths))
     desktop.xdotool("type", "--delay", "40", "qq")
     app.wait_until("search", "return document.querySelector('#search-results .result img') !== null")
+    _wait_centred(app, desktop)
 
     _click(app, desktop, "#search-results .result", 3)
     app.wait_until("search", "return !document.getElementById('card-menu').hidden")
@@ -210,6 +227,7 @@ def test_pin_a_favourite_from_the_card_menu_and_keep_it_after_a_restart(launch, 
     app.wait_until("search", "return document.querySelectorAll('#favorites .favorite img').length === 1")
     assert _tiles(app, "#favorites .favorite")[0]["name"] == "QQ音乐"
     _expect_height(app, desktop, 25 + 58 + 86)
+    _wait_centred(app, desktop)
 
     # Clicking the favourite launches it and closes the window.
     x, y = _screen_point(app, "#favorites .favorite")
@@ -320,6 +338,7 @@ def test_panel_at_scale_two(launch_on, profile, large_screen, programs):
     large_screen.xdotool("type", "--delay", "40", "yinyue")
     app.wait_until("search", "return document.querySelectorAll('#search-results .result img').length === 2")
     _expect_height(app, large_screen, 86 + 36 + 58)
+    _wait_centred(app, large_screen)
     app.snapshot("search", "search-panel-results-scale2")
 
     _click(app, large_screen, "#search-results .result", 3)
