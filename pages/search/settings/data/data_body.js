@@ -157,6 +157,8 @@ export class DataBody {
       const pending = await previewFile(file, this.deps.invoke, COMMANDS.backupPreview);
       this.pending = pending;
       this.setStatus('');
+      // Idle before the dialog opens, so that it can put the focus on its first button.
+      this.#setBusy(false);
       this.dialog.open(summaryText(pending.preview, localTime));
     } catch (error) {
       this.setStatus(TEXT.cannotRestore + failureText(error));
