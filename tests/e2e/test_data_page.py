@@ -183,8 +183,8 @@ def test_restore_a_bundle_from_another_profile(launch, profile):
     assert app.eval("search", "return [...document.querySelectorAll('#favorites .favorite')].map((f) => f.getAttribute('aria-label'))") == [favourite]
 
     # A reload of its own shows the note no more.
-    app.eval("search", "location.reload(); return null;")
-    app.wait_started("search")
+    app.eval("search", "window.__beforeReload = true; location.reload(); return null;")
+    app.wait_until("search", "return !window.__beforeReload && document.body.dataset.lumoStarted === 'search'", 60)
     assert status(app) == ""
 
 
