@@ -54,8 +54,8 @@ export class Diagnostics {
       errors,
       toasts,
       state: () => characters.authority.snapshot(),
-      /** The stage and running character, for diagnostics. */
-      internals: () => ({ stage, runtime: characters.running }),
+      /** The stage, the running character and the character channel, for diagnostics. */
+      internals: () => ({ stage, runtime: characters.running, characterChannel: characters.channel }),
       /** The companion client's state and who holds the interactive lock. */
       companion() {
         const { client } = companion;

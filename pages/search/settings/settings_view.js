@@ -2,9 +2,11 @@
 // owns the switching between the two (window size, focus, the pet page's notice),
 // the tab column and the bodies, each in a folder of its own.
 import './settings.css';
+import { openCharacterChannel } from '../../shared/character_channel.js';
 import { COMMANDS, EVENTS } from '../../shared/commands.js';
 import { panelHeight } from '../height.js';
 import { ABOUT_HTML } from './about/about_body.js';
+import { CHARACTERS_HTML, CharactersBody } from './characters/characters_body.js';
 import { COMPANION_HTML, CompanionBody } from './companion/projects_body.js';
 import { DATA_HTML, DataBody } from './data/data_body.js';
 import { GENERAL_HTML, GeneralBody } from './general/general_body.js';
@@ -49,7 +51,8 @@ export class SettingsView {
     root.id = 'settings-view';
     root.hidden = true;
     root.innerHTML = settingsHtml({
-      general: GENERAL_HTML, companion: COMPANION_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML, data: DATA_HTML, about: ABOUT_HTML,
+      general: GENERAL_HTML, companion: COMPANION_HTML, characters: CHARACTERS_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML,
+      data: DATA_HTML, about: ABOUT_HTML,
     });
     document.body.append(root);
     this.root = root;
@@ -63,11 +66,14 @@ export class SettingsView {
     });
     this.general.render();
     this.reminders = new RemindersBody({ root: this.tabs.body('reminders'), storage, emit });
+    this.characters = new CharactersBody({
+      root: this.tabs.body('characters'), channel: openCharacterChannel({ isHost: () => this.deps.inHost, listen, emit }),
+    });
     this.data = new DataBody({
       root: this.tabs.body('data'), invoke, emit, storage, session: this.deps.session ?? document.defaultView.sessionStorage,
       onCleared: () => this.#afterClear(),
     });
-    this.parts.push(this.tabs, this.general, this.reminders, this.data,
+    this.parts.push(this.tabs, this.general, this.reminders, this.characters, this.data,
       new CompanionBody({ root: this.tabs.body('companion') }),
       new SearchBody({ root: this.tabs.body('search'), refreshIndex: () => panel.refreshIndex() }));
 
@@ -100,6 +106,7 @@ export class SettingsView {
 
   #onTab(key) {
     if (key === 'reminders') this.reminders.render();
+    if (key === 'characters') this.characters.refresh();
   }
 
   /** Swaps the panel for the view and tells the pet page the view is up. */
@@ -107,6 +114,7 @@ export class SettingsView {
     this.panel?.menu.close();
     this.prefs.reload();
     this.general.render();
+    this.characters.refresh();
     if (this.panel) this.panel.panel.hidden = true;
     this.root.hidden = false;
     this.isShown = true;
