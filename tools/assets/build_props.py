@@ -231,13 +231,12 @@ def build_stone(out):
     stem = cylinder('Sprout_Stem', top - Vector((0, 0, 0.01)), top + Vector((0, 0, 0.035)), 0.003, leaf_m, 8)
     leaves = []
     for s in (1, -1):
-        bm = bmesh.new()
-        bmesh.ops.create_uvsphere(bm, u_segments=12, v_segments=8, radius=1)
-        for v in bm.verts:
-            v.co = Vector((v.co.x * 0.018 + s * 0.016, v.co.y * 0.009, v.co.z * 0.004 + 0.004 * (v.co.x * s)))
-        bmesh.ops.rotate(bm, verts=bm.verts, cent=(0, 0, 0), matrix=Matrix.Rotation(s * 0.35, 3, 'Y'))
-        bmesh.ops.translate(bm, verts=bm.verts, vec=top + Vector((0, 0, 0.035)))
-        leaves.append(mesh_obj('Sprout_Leaf_%s' % ('R' if s > 0 else 'L'), bm, leaf_m))
+        v, f = cat.ellipsoid_mesh((1.0, 1.0, 1.0), 12, 8)
+        v = np.stack([v[:, 0] * 0.018 + s * 0.016, v[:, 1] * 0.009, v[:, 2] * 0.004 + 0.004 * v[:, 0] * s], axis=1)
+        v = v @ np.array(Matrix.Rotation(s * 0.35, 3, 'Y')).T + np.array(top + Vector((0, 0, 0.035)))
+        leaf = cat.make_mesh_object('Sprout_Leaf_%s' % ('R' if s > 0 else 'L'), v, f)
+        leaf.data.materials.append(leaf_m)
+        leaves.append(leaf)
     for o in [stem] + leaves:
         o.parent = stone
     # a gentle breathing wobble, 2 s loop

@@ -74,7 +74,7 @@ export class SettingsView {
       onCleared: () => this.#afterClear(),
     });
     this.parts.push(this.tabs, this.general, this.reminders, this.characters, this.data,
-      new CompanionBody({ root: this.tabs.body('companion') }),
+      this.companion = new CompanionBody({ root: this.tabs.body('companion'), invoke, listen, shown: () => this.isShown && this.tabs.active === 'companion' }),
       new SearchBody({ root: this.tabs.body('search'), refreshIndex: () => panel.refreshIndex() }));
 
     const onBack = () => this.back();
@@ -107,6 +107,7 @@ export class SettingsView {
   #onTab(key) {
     if (key === 'reminders') this.reminders.render();
     if (key === 'characters') this.characters.refresh();
+    if (key === 'companion') this.companion.open();
   }
 
   /** Swaps the panel for the view and tells the pet page the view is up. */
@@ -123,6 +124,7 @@ export class SettingsView {
         .catch((error) => console.warn('[settings] visibility event failed', error));
     }
     this.panel?.forgetHeight();
+    if (this.tabs.active === 'companion') this.companion.open();
   }
 
   /** The gear button. */
@@ -213,6 +215,7 @@ export class SettingsView {
 
   /** The window is being closed: the page goes back to the search panel first. */
   beforeWindowClose() {
+    this.companion?.reset();
     if (!this.isShown) return;
     this.#showPanel();
     this.panel?.forgetHeight();

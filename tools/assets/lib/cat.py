@@ -1,7 +1,6 @@
 """Builds a rigged, skinned cat character in the current Blender scene."""
 import math
 
-import bmesh
 import bpy
 import numpy as np
 from mathutils import Matrix, Vector
@@ -385,25 +384,39 @@ def face_patch(name, bvh, center_xz, size, uv_rect, mirror_u, arm_obj, offset=0.
     return obj
 
 
+def ellipsoid_mesh(radii, u_segments=20, v_segments=12):
+    """A closed latitude-longitude ellipsoid about the origin: a ring of quads per
+    band and triangle fans at the poles, vertices and faces in a fixed order."""
+    rx, ry, rz = radii
+    verts = [(0.0, 0.0, rz)]
+    for j in range(1, v_segments):
+        th = math.pi * j / v_segments
+        for i in range(u_segments):
+            ph = 2.0 * math.pi * i / u_segments
+            verts.append((rx * math.sin(th) * math.cos(ph), ry * math.sin(th) * math.sin(ph), rz * math.cos(th)))
+    verts.append((0.0, 0.0, -rz))
+    south = len(verts) - 1
+
+    def ring(j, i):
+        return 1 + (j - 1) * u_segments + i % u_segments
+
+    faces = [(0, ring(1, i), ring(1, i + 1)) for i in range(u_segments)]
+    for j in range(1, v_segments - 1):
+        faces += [(ring(j, i), ring(j + 1, i), ring(j + 1, i + 1), ring(j, i + 1)) for i in range(u_segments)]
+    faces += [(south, ring(v_segments - 1, i + 1), ring(v_segments - 1, i)) for i in range(u_segments)]
+    return np.array(verts), faces
+
+
 def nose(name, bvh, d, arm_obj, mat):
     x, z, r = d['nose']
     hit, normal, _, _ = bvh.ray_cast(Vector((x, -1.0, z)), Vector((0, 1, 0)))
-    bm = bmesh.new()
-    bmesh.ops.create_uvsphere(bm, u_segments=20, v_segments=12, radius=1.0)
-    for v in bm.verts:
-        # rounded triangle: wider on top, pointing down
-        taper = 1.0 - 0.35 * max(0.0, -v.co.z)
-        v.co = Vector((v.co.x * r[0] * taper, v.co.y * r[1], v.co.z * r[2]))
-        v.co += hit + Vector((0, -0.2 * r[1], 0))
-    me = bpy.data.meshes.new(name)
-    bm.to_mesh(me)
-    bm.free()
-    for poly in me.polygons:
-        poly.use_smooth = True
-    me.materials.append(mat)
-    obj = bpy.data.objects.new(name, me)
-    bpy.context.scene.collection.objects.link(obj)
-    bind(obj, arm_obj, ['DEF-head'], np.ones((len(me.vertices), 1)))
+    verts, faces = ellipsoid_mesh(r)
+    # rounded triangle: wider on top, pointing down
+    verts[:, 0] *= 1.0 - 0.35 * np.maximum(0.0, -verts[:, 2] / r[2])
+    verts += np.array(hit) + np.array((0.0, -0.2 * r[1], 0.0))
+    obj = make_mesh_object(name, verts, faces)
+    obj.data.materials.append(mat)
+    bind(obj, arm_obj, ['DEF-head'], np.ones((len(verts), 1)))
     return obj
 
 

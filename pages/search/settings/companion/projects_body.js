@@ -1,5 +1,7 @@
-// The companionship body: its sub-tabs, and the fixed list of companion projects.
-// The records panel is filled by the records view when that lands.
+// The companionship body: its sub-tabs, the fixed list of companion projects, and
+// the records panel (records/).
+import { RecordsView } from './records/records_view.js';
+
 const PROJECTS = [
   ['🎬 看电影', '已解锁 · 阶段 1 UI', true],
   ['💼 一起工作', '已解锁 · 阶段 1 UI', true],
@@ -26,17 +28,37 @@ export const COMPANION_HTML = `
   <div class="companion-panel" data-companion-panel="records" hidden></div>`;
 
 export class CompanionBody {
-  /** @param {{root: HTMLElement}} deps */
-  constructor({ root }) {
+  /**
+   * @param {{root: HTMLElement, invoke?: Function, listen?: Function, shown?: () => boolean}} deps
+   * `shown`: the settings view is up with this body selected.
+   */
+  constructor({ root, invoke, listen, shown = () => false }) {
     this.root = root;
+    this.subTab = 'projects';
     this.onClick = (e) => {
       const tab = e.target.closest?.('[data-companion-tab]');
       if (tab) this.select(tab.dataset.companionTab);
     };
     root.addEventListener('click', this.onClick);
+    this.records = invoke ? new RecordsView({
+      root: root.querySelector('[data-companion-panel="records"]'), invoke, listen,
+      visible: shown, recordsSelected: () => this.subTab === 'records', showProjects: () => this.select('projects'),
+    }) : null;
+  }
+
+  /** The body was opened (its tab, or the view shown with it active). */
+  open() {
+    this.records?.open();
+  }
+
+  /** The window closed. */
+  reset() {
+    this.records?.reset();
   }
 
   select(name) {
+    const changed = name !== this.subTab;
+    this.subTab = name;
     for (const tab of this.root.querySelectorAll('[data-companion-tab]')) {
       const on = tab.dataset.companionTab === name;
       tab.classList.toggle('active', on);
@@ -45,9 +67,13 @@ export class CompanionBody {
     for (const panel of this.root.querySelectorAll('[data-companion-panel]')) {
       panel.hidden = panel.dataset.companionPanel !== name;
     }
+    if (!changed) return;
+    if (name === 'records') this.records?.open();
+    else this.records?.leave();
   }
 
   dispose() {
     this.root.removeEventListener('click', this.onClick);
+    this.records?.dispose();
   }
 }
