@@ -14,6 +14,11 @@ export class Favourites {
     this.list = this.store.load();
   }
 
+  /** Reads the stored list again (it may have been cleared or restored meanwhile). */
+  reload() {
+    this.list = this.store.load();
+  }
+
   has(path) {
     return this.list.some((f) => f.path === path);
   }

@@ -42,6 +42,7 @@ export async function startSearchPage() {
       console.warn('[search] startup mode failed', error);
     }
     if (forSettings) await settings.openPrepared();
+    else await settings.resumeAfterRestore();
   }
   panel.render();
   if (isHost()) panel.refreshIndex();

@@ -97,6 +97,7 @@ Status GtkHost::begin() {
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_app_scheme(context_, *this);
+  save_downloads(context_);
   install_hidden_key_fix();
   return Ok();
 }

@@ -3,11 +3,12 @@
 // One file per concern: gtk_host.cpp (loop, dispatch, page messages, events),
 // windows.cpp (WebWindow and window creation), scheme.cpp (lumo://app), tray.cpp,
 // hotkey.cpp, monitors.cpp (monitors, pointer, focused window), opener.cpp,
-// autostart_xdg.cpp, page_boundary.cpp, automation.cpp.
+// autostart_xdg.cpp, page_boundary.cpp, downloads.cpp, automation.cpp.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -107,6 +108,13 @@ void install_hidden_key_fix();
 // Serves lumo://app/... from config().serve, as a secure, CORS-enabled scheme.
 void register_app_scheme(WebKitWebContext* context, GtkHost& host);
 
+// --- downloads.cpp ---
+// Saves every download of the context's views into the desktop's download folder.
+void save_downloads(WebKitWebContext* context);
+// `folder`/`name`, or, when that exists, `folder`/`stem (n)ext` with the first free n.
+std::string unique_download_path(const std::string& folder, std::string name,
+                                 const std::function<bool(const std::string&)>& exists);
+
 // --- gtk_host.cpp ---
 // Connects the view's "lumo" message handler (with reply) to the host.
 void connect_page_messages(WebKitUserContentManager* content, WebWindow& w, GtkHost& host);
@@ -130,6 +138,8 @@ std::unique_ptr<AutostartService> make_xdg_autostart(const std::string& app_id);
 // --- page_boundary.cpp ---
 // True for the program's own documents: lumo://app/... (WebKit's canonical form).
 bool is_app_address(std::string_view uri);
+// An object address (blob:) made by one of the program's own documents.
+bool is_app_object_address(std::string_view uri);
 // A document-start script for the top frame of the program's own documents only.
 WebKitUserScript* app_user_script(const std::string& source);
 // Keeps `view` on the program's own documents (a link to the web goes to the desktop's

@@ -21,6 +21,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   std::string_view uri = raw ? raw : "";
   // Pages open no windows; within a view only the program's own documents load.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_address(uri)) return FALSE;
+  // A file the page made itself (an object address of its own) is saved, never shown.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_object_address(uri)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   webkit_policy_decision_ignore(decision);
   bool followed_link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   if (is_web_address(uri) && followed_link) {
@@ -55,6 +60,10 @@ void hide_outside_leave(GtkWidget* widget, GdkDragContext* context, guint, gpoin
 }  // namespace
 
 bool is_app_address(std::string_view uri) { return uri.starts_with(kAppPrefix); }
+
+bool is_app_object_address(std::string_view uri) {
+  return uri.starts_with("blob:") && is_app_address(uri.substr(5));
+}
 
 WebKitUserScript* app_user_script(const std::string& source) {
   static const char* const kAppDocuments[] = {"lumo://app/*", nullptr};

@@ -27,5 +27,14 @@ TEST(PageBoundary, OnlyTheProgramsOwnDocumentsAreItsOwn) {
   for (const auto& c : cases) EXPECT_EQ(is_app_address(c.uri), c.own) << c.uri;
 }
 
+// Object addresses are saved as downloads only when one of our documents made them.
+TEST(PageBoundary, OnlyOurOwnObjectAddressesAreDownloads) {
+  EXPECT_TRUE(is_app_object_address("blob:lumo://app/6f1c2a9e-0d1b-4c8e-9a7b-2f3e4d5c6b7a"));
+  EXPECT_FALSE(is_app_object_address("blob:https://example.com/6f1c2a9e"));
+  EXPECT_FALSE(is_app_object_address("blob:lumo://app.example.com/x"));
+  EXPECT_FALSE(is_app_object_address("lumo://app/index.html"));
+  EXPECT_FALSE(is_app_object_address("blob:"));
+}
+
 }  // namespace
 }  // namespace lumo::gtkhost

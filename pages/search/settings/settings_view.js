@@ -9,6 +9,7 @@ import { ABOUT_HTML } from './about/about_body.js';
 import { AFFINITY_HTML, AffinityBody } from './affinity/affinity_body.js';
 import { CHARACTERS_HTML, CharactersBody } from './characters/characters_body.js';
 import { COMPANION_HTML, CompanionBody } from './companion/projects_body.js';
+import { DATA_HTML, DataBody } from './data/data_body.js';
 import { GENERAL_HTML, GeneralBody } from './general/general_body.js';
 import { PrefsRecord } from './prefs_record.js';
 import { REMINDERS_HTML, RemindersBody } from './reminders/reminders_body.js';
@@ -38,9 +39,9 @@ export class SettingsView {
     return this.isShown;
   }
 
-  /** True while the view is switching windows; focus loss does not close then. */
+  /** True while the view is switching windows or a file chooser is up; focus loss does not close then. */
   get transitioning() {
-    return this.guard.held;
+    return this.guard.held || this.data?.choosing === true;
   }
 
   /** Builds the view next to the search panel and listens for the core's requests. */
@@ -52,7 +53,7 @@ export class SettingsView {
     root.hidden = true;
     root.innerHTML = settingsHtml({
       general: GENERAL_HTML, companion: COMPANION_HTML, affinity: AFFINITY_HTML, characters: CHARACTERS_HTML,
-      search: SEARCH_HTML, reminders: REMINDERS_HTML, about: ABOUT_HTML,
+      search: SEARCH_HTML, reminders: REMINDERS_HTML, data: DATA_HTML, about: ABOUT_HTML,
     });
     document.body.append(root);
     this.root = root;
@@ -70,7 +71,11 @@ export class SettingsView {
       root: this.tabs.body('characters'), channel: openCharacterChannel({ isHost: () => this.deps.inHost, listen, emit }),
     });
     this.affinity = new AffinityBody({ root: this.tabs.body('affinity'), invoke, listen });
-    this.parts.push(this.tabs, this.general, this.reminders, this.characters, this.affinity,
+    this.data = new DataBody({
+      root: this.tabs.body('data'), invoke, emit, storage, session: this.deps.session ?? document.defaultView.sessionStorage,
+      onCleared: () => this.#afterClear(),
+    });
+    this.parts.push(this.tabs, this.general, this.reminders, this.characters, this.affinity, this.data,
       this.companion = new CompanionBody({ root: this.tabs.body('companion'), invoke, listen, shown: () => this.isShown && this.tabs.active === 'companion' }),
       new SearchBody({ root: this.tabs.body('search'), refreshIndex: () => panel.refreshIndex() }));
 
@@ -91,6 +96,15 @@ export class SettingsView {
       this.general.listening,
       this.affinity.listening,
     ]);
+  }
+
+  /** The page-kept data was cleared: everything that shows it starts over. */
+  #afterClear() {
+    this.panel?.favourites.reload();
+    this.reminders.render();
+    this.prefs.reload();
+    this.general.render();
+    this.panel?.render();
   }
 
   #onTab(key) {
@@ -150,6 +164,13 @@ export class SettingsView {
     }
   }
 
+  /** After the reload that ends a restore made here, the view comes back on the data tab with its note. */
+  async resumeAfterRestore() {
+    if (!this.data?.showsRestoreNote) return;
+    this.tabs.select('data');
+    await this.openFromRequest();
+  }
+
   /** The core has prepared the window already (tray, pet menu, start-up request). */
   async openPrepared() {
     if (!this.deps) return;
@@ -171,6 +192,7 @@ export class SettingsView {
       return;
     }
     if (this.affinity.menuOpen) return this.affinity.closeMenu();
+    if (this.data.escape()) return;
     if (!this.guard.take()) return;
     const { invoke, emit } = this.deps;
     const panel = this.panel;
