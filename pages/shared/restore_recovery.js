@@ -63,6 +63,13 @@ async function recoverPendingRestore(storage) {
   }
 }
 
+let reloading = false;
+
+/** True once a restore was announced and this page's reload for it has begun. */
+export function reloadingForRestore() {
+  return reloading;
+}
+
 /**
  * The start-up step: subscribes the page to `backup-restored` (which reloads it, so
  * that the step runs again) and finishes a pending restore. Host only.
@@ -73,7 +80,10 @@ export async function restoreRecovery(env = {}) {
   const storage = env.storage ?? globalThis.localStorage;
   const locks = env.locks !== undefined ? env.locks : globalThis.navigator?.locks ?? null;
   const reload = env.reload ?? (() => globalThis.location.reload());
-  await listen(EVENTS.backupRestored, () => reload());
+  await listen(EVENTS.backupRestored, () => {
+    reloading = true;
+    reload();
+  });
   if (locks) {
     await locks.request(RESTORE_LOCK_NAME, { mode: 'exclusive' }, () => recoverPendingRestore(storage));
   } else {

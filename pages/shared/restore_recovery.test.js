@@ -170,9 +170,11 @@ describe('restore recovery at page start', () => {
 
     await recovery.restoreRecovery({ locks: null, reload });
     expect(reload).not.toHaveBeenCalled();
+    expect(recovery.reloadingForRestore()).toBe(false);
     core.handlers.get('backup-restored')({ event: 'backup-restored', id: 1, payload: null });
 
     expect(reload).toHaveBeenCalledTimes(1);
+    expect(recovery.reloadingForRestore()).toBe(true);
   });
 
   it.each([

@@ -174,13 +174,15 @@ def test_restore_a_bundle_from_another_profile(launch, profile):
     assert path.parent == profile.archive_dir / "restore-backups" and path.exists()
     app.snapshot("search", "data-restored-note")
 
-    # Reminders and favourites as the bundle has them. The preferences record is left
-    # out: the pet page re-announces its window state when the view opens, and the view
-    # records what it hears (see the report on this race).
+    # Reminders, favourites and the window preferences as the bundle has them; the pet's
+    # window follows the restored keep-above.
     expected = {KEYS[k]: b["ui"][k] for k in ("reminders", "favorites")}
+    window_prefs = {k: b["ui"]["prefs"][k] for k in ("alwaysOnTop", "clickThrough")}
     for window in ("main", "search"):
         got = stored(app, window)
         assert {k: got[k] for k in expected} == expected
+        assert {k: got[KEYS["prefs"]][k] for k in window_prefs} == window_prefs
+    assert not app.window("main")["keepAbove"]
     archive = json.loads((profile.archive_dir / "state.json").read_text())
     assert archive["profileId"] == b["companionship"]["profileId"] and "pendingUi" not in archive
     favourite = b["ui"]["favorites"][0]["name"]

@@ -3,6 +3,7 @@
 // stored preferences; start at login lives in the system and is read when needed.
 import { EVENTS, COMMANDS } from '../../shared/commands.js';
 import { showToast } from '../menus/toast.js';
+import { reloadingForRestore } from '../../shared/restore_recovery.js';
 
 export const PREFS_KEY = 'lumo.prefs.v1';
 export const DEFAULT_PREFS = Object.freeze({ alwaysOnTop: true, clickThrough: false });
@@ -49,7 +50,9 @@ export class WindowPrefs {
    *   lock: {held: boolean}, onAutostartChanged?: (on: boolean) => void,
    * }} o
    */
-  constructor({ ops, storage = localStorage, invoke, emit, listen, probe, lock, onAutostartChanged = () => {} }) {
+  constructor({ ops, storage = localStorage, invoke, emit, listen, probe, lock, onAutostartChanged = () => {},
+    reloading = reloadingForRestore }) {
+    this.reloading = reloading;
     this.ops = ops;
     this.storage = storage;
     this.invoke = invoke;
@@ -133,6 +136,10 @@ export class WindowPrefs {
   }
 
   async onSettingsVisibility(visible) {
+    // A restore was just committed and this page is about to reload with the restored
+    // preferences: what it holds now is the state from before the restore, and the
+    // settings page would store it over the restored record.
+    if (this.reloading()) return;
     if (visible === true) {
       try {
         await this.ops.setIgnoreCursorEvents(false);

@@ -24,7 +24,7 @@ describe('readPrefs', () => {
 });
 
 // The room with everything around it recorded: host operations, commands, events.
-function rig({ stored, autostart = false, autostartError = null } = {}) {
+function rig({ stored, autostart = false, autostartError = null, reloading = false } = {}) {
   const log = [];
   const storage = memoryStorage(stored === undefined ? {} : { [PREFS_KEY]: stored });
   const handlers = {};
@@ -49,6 +49,7 @@ function rig({ stored, autostart = false, autostartError = null } = {}) {
     invoke: async (cmd, args) => log.push([cmd, args]),
     emit: async (event, payload) => log.push([event, payload]),
     listen: async (event, fn) => { handlers[event] = fn; return () => delete handlers[event]; },
+    reloading: () => reloading,
   });
   const fire = async (event, payload) => {
     handlers[event]({ event, id: 1, payload });
@@ -117,6 +118,15 @@ describe('WindowPrefs', () => {
     r.log.length = 0;
     await r.fire('search-settings-visibility', false);
     expect(r.log).toEqual([['probe forget'], ['probe next']]);
+  });
+
+  it('once a restore reloads the page, the settings pages showing get nothing from the state before it', async () => {
+    const r = rig({ reloading: true });
+    await r.prefs.start();
+    r.log.length = 0;
+    await r.fire('search-settings-visibility', true);
+    await r.fire('search-settings-visibility', false);
+    expect(r.log).toEqual([]);
   });
 
   it('toggles start at login in the system and follows what the system then reports', async () => {
