@@ -182,6 +182,9 @@ def test_restore_a_bundle_from_another_profile(launch, profile):
         got = stored(app, window)
         assert {k: got[k] for k in expected} == expected
         assert {k: got[KEYS["prefs"]][k] for k in window_prefs} == window_prefs
+    deadline = time.time() + 20
+    while app.window("main")["keepAbove"] and time.time() < deadline:
+        time.sleep(0.1)
     assert not app.window("main")["keepAbove"]
     archive = json.loads((profile.archive_dir / "state.json").read_text())
     assert archive["profileId"] == b["companionship"]["profileId"] and "pendingUi" not in archive
