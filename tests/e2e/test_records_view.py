@@ -206,7 +206,10 @@ def test_recorded_days_open_filter_and_page(launch, profile):
 
     # Closing the window resets the view; opening the records again reads afresh.
     app.desktop.xdotool("key", "Escape")
-    app.wait_until("search", "return !document.getElementById('search-panel').hidden", 15)
+    # Back on the panel once the window is shown again at its height with the input focused.
+    app.wait_until("search", "return !document.getElementById('search-panel').hidden"
+                             " && document.activeElement?.id === 'search-input'", 15)
+    wait_for(lambda: app.window("search")["innerLogical"]["height"] < 820, what="the panel height")
     app.desktop.xdotool("key", "Escape")
     wait_for(lambda: not app.window("search")["visible"], what="the window to close")
     assert app.eval("search", "return [document.querySelector('[data-dropdown=\"range\"] .records-select').textContent.trim(),"
