@@ -210,6 +210,11 @@ def test_recorded_days_open_filter_and_page(launch, profile):
     app.wait_until("search", "return !document.getElementById('search-panel').hidden"
                              " && document.activeElement?.id === 'search-input'", 15)
     wait_for(lambda: app.window("search")["innerLogical"]["height"] < 820, what="the panel height")
+    # After a run of other scenarios on this desktop X sometimes leaves the keyboard focus
+    # elsewhere once the window shrinks back; the user brings the window forward first.
+    if not app.window("search")["focused"]:
+        app.desktop.xdotool("windowactivate", "--sync", str(app.window("search")["xid"]))
+    wait_for(lambda: app.window("search")["focused"], what="the window to have the keyboard")
     app.desktop.xdotool("key", "Escape")
     wait_for(lambda: not app.window("search")["visible"], what="the window to close")
     assert app.eval("search", "return [document.querySelector('[data-dropdown=\"range\"] .records-select').textContent.trim(),"
