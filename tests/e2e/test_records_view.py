@@ -47,12 +47,19 @@ def recorded_history():
 
 
 def point(app, selector):
+    """Screen point of the element's centre, once the page has laid it out (a click
+    just before may still be on its way to the page that shows it)."""
     w = app.window("search")
-    r = app.eval("search", f"""const e = document.querySelector({json.dumps(selector)});
-        if (!e) return null;
-        e.scrollIntoView({{block: 'nearest'}});
-        const r = e.getBoundingClientRect();
-        return r.width ? [r.left + r.width / 2, r.top + r.height / 2] : null;""")
+    deadline = time.time() + 15
+    while True:
+        r = app.eval("search", f"""const e = document.querySelector({json.dumps(selector)});
+            if (!e) return null;
+            e.scrollIntoView({{block: 'nearest'}});
+            const r = e.getBoundingClientRect();
+            return r.width ? [r.left + r.width / 2, r.top + r.height / 2] : null;""")
+        if r or time.time() > deadline:
+            break
+        time.sleep(0.1)
     assert r, f"{selector} is not laid out"
     return int(w["inner"]["x"] + r[0] * w["scale"]), int(w["inner"]["y"] + r[1] * w["scale"])
 
