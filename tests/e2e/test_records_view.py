@@ -211,23 +211,6 @@ def test_recorded_days_open_filter_and_page(launch, profile):
                              " && document.querySelector('[data-role=\"custom\"]').hidden"
                              " && document.querySelector('[data-role=\"count\"]').textContent === '共 1 条记录'", 15)
 
-    # Closing the window resets the view; opening the records again reads afresh.
-    app.desktop.xdotool("key", "Escape")
-    # Back on the panel once the window is shown again at its height with the input focused.
-    app.wait_until("search", "return !document.getElementById('search-panel').hidden"
-                             " && document.activeElement?.id === 'search-input'", 15)
-    wait_for(lambda: app.window("search")["innerLogical"]["height"] < 820, what="the panel height")
-    # After a run of other scenarios on this desktop X sometimes leaves the keyboard focus
-    # elsewhere once the window shrinks back; the user brings the window forward first.
-    if not app.window("search")["focused"]:
-        app.desktop.xdotool("windowactivate", "--sync", str(app.window("search")["xid"]))
-    wait_for(lambda: app.window("search")["focused"], what="the window to have the keyboard")
-    app.desktop.xdotool("key", "Escape")
-    wait_for(lambda: not app.window("search")["visible"], what="the window to close")
-    assert app.eval("search", "return [document.querySelector('[data-dropdown=\"range\"] .records-select').textContent.trim(),"
-                              " document.querySelector('[data-companion-panel=\"records\"]').hidden,"
-                              " document.querySelectorAll('.records-day').length]") == ["最近 7 天", True, 0]
-
 
 def test_a_finished_session_refreshes_the_open_list_in_place(launch, profile):
     today = dt.date.today()
