@@ -53,6 +53,15 @@ export class FrameSteps {
     }
   }
 
+  /** Runs the steps placed before `order` (those that keep going while drawing is paused). */
+  runBefore(order, dt) {
+    const steps = this.steps;
+    for (let i = 0; i < steps.length && steps[i].order < order; i += 1) {
+      const step = steps[i];
+      if (!step.removed) step.fn(dt);
+    }
+  }
+
   clear() {
     for (const step of this.steps) step.removed = true;
     this.steps = [];

@@ -2,17 +2,22 @@
 // the per-character/per-activity camera view, and the frame loop that runs the
 // features' steps in their order.
 import {
-  Clock, Color, DirectionalLight, Group, HemisphereLight, NeutralToneMapping, PerspectiveCamera,
-  Scene, Vector3, WebGLRenderer,
+  Color, DirectionalLight, Group, HemisphereLight, NeutralToneMapping, PerspectiveCamera,
+  Scene, Timer, Vector3, WebGLRenderer,
 } from 'three';
 import { cameraLayout, viewActivity, FOV_DEGREES } from './camera_view.js';
 import { createCameraViewPanel } from './camera_view_panel.js';
-import { FrameSteps } from './frame_steps.js';
+import { FRAME, FrameSteps } from './frame_steps.js';
+import { FramePace } from './frame_pace.js';
+import { RenderGate } from './render_gate.js';
 
 export { FRAME } from './frame_steps.js';
 
 export const STAGE_SCALE = 0.5;
 const MAX_DT = 0.05;
+// While the loop is paused, the steps before the view (the session countdown with its
+// completion) keep running at this interval.
+const PAUSED_TICK_MS = 1000;
 const DEFAULT_LIGHTING = { sky: 0xffffff, ground: 0xc3cddd, key: 0xffffff, fill: 0xffffff, intensityScale: 1 };
 
 /** The stage spin (radians) asked for by the `view` query parameter. */
@@ -30,10 +35,12 @@ export class Stage {
    * Creates the stage inside `#stage` (or the body). `session()` gives the companion
    * session view the camera view follows.
    */
-  constructor({ win = window, doc = document, storage = win.localStorage, session = () => null } = {}) {
+  constructor({
+    win = window, doc = document, storage = win.localStorage, session = () => null,
+    renderer = new WebGLRenderer({ antialias: true, alpha: true }),
+  } = {}) {
     this.win = win;
     this.session = session;
-    const renderer = new WebGLRenderer({ antialias: true, alpha: true });
     renderer.setPixelRatio(Math.min(win.devicePixelRatio || 1, 2));
     renderer.setSize(win.innerWidth, win.innerHeight);
     renderer.setClearColor(0x000000, 0);
@@ -61,7 +68,11 @@ export class Stage {
     this.litId = null;
     this.frames = 0;
     this.steps = new FrameSteps();
-    this.clock = new Clock();
+    this.timer = new Timer();
+    this.pace = new FramePace();
+    this.gate = new RenderGate();
+    this.looping = false;
+    this.pausedTick = null;
     this.panel = createCameraViewPanel({ doc, storage, apply: (view) => { this.view = view; this.layoutCamera(); } });
 
     this.frame = this.frame.bind(this);
@@ -124,11 +135,31 @@ export class Stage {
     this.fill.intensity = 1.5 * k;
   }
 
-  /** Frame step: draws the stage group, spun and scaled. */
+  /** Frame step: draws the stage group, spun and scaled, when the picture changed. */
   render() {
     this.group.rotation.set(0, this.spin, 0);
     this.group.scale.setScalar(STAGE_SCALE);
+    const size = this.renderer.domElement;
+    if (!this.gate.needsDraw(this.scene, this.camera, size.width, size.height)) return;
     this.renderer.render(this.scene, this.camera);
+  }
+
+  /** Frames drawn and frames whose drawing was skipped as showing nothing new. */
+  get drawCounts() {
+    return { drawn: this.gate.draws, skipped: this.gate.skips };
+  }
+
+  /** The low-power pace (30 fps, paused while unseen) on or off. */
+  setLowPower(on) {
+    this.pace.lowPower = Boolean(on);
+    this.pace.restart();
+    this.updateLoop();
+  }
+
+  /** Whether the window cannot be seen now (covered, minimised, hidden, screen locked). */
+  setUnseen(unseen) {
+    this.pace.unseen = Boolean(unseen);
+    this.updateLoop();
   }
 
   /** Puts a runtime's model on stage as the group's only child (null clears it). */
@@ -142,8 +173,11 @@ export class Stage {
     }
   }
 
-  frame() {
-    const dt = Math.min(MAX_DT, this.clock.getDelta());
+  /** One display frame at `now` (ms); the pace decides whether its steps run. */
+  frame(now = this.win.performance.now()) {
+    if (!this.pace.due(now)) return;
+    this.timer.update(now);
+    const dt = Math.min(MAX_DT, this.timer.getDelta());
     this.steps.run(dt);
     this.frames += 1;
   }
@@ -153,11 +187,32 @@ export class Stage {
     this.layoutCamera();
     this.renderer.setSize(win.innerWidth, win.innerHeight);
     this.runtime?.setViewport(win.innerWidth, win.innerHeight);
+    this.gate.invalidate();
   }
 
   start() {
-    this.clock.getDelta();
-    this.renderer.setAnimationLoop(this.frame);
+    this.started = true;
+    this.updateLoop();
+  }
+
+  /** Runs the display-frame loop, or, while the pace pauses it, only the countdown. */
+  updateLoop() {
+    if (!this.started) return;
+    const run = !this.pace.paused;
+    if (run === this.looping) return;
+    this.looping = run;
+    if (run) {
+      this.win.clearInterval(this.pausedTick);
+      this.pausedTick = null;
+      // Resumed: the first frame draws, and its time step starts now.
+      this.timer.update(this.win.performance.now());
+      this.pace.restart();
+      this.gate.invalidate();
+      this.renderer.setAnimationLoop(this.frame);
+    } else {
+      this.renderer.setAnimationLoop(null);
+      this.pausedTick = this.win.setInterval(() => this.steps.runBefore(FRAME.view, 0), PAUSED_TICK_MS);
+    }
   }
 
   /** The running character's on-screen rectangle in CSS pixels, or null. */
@@ -166,7 +221,10 @@ export class Stage {
   }
 
   dispose() {
+    this.started = false;
     this.renderer.setAnimationLoop(null);
+    this.win.clearInterval(this.pausedTick);
+    this.timer.dispose();
     this.steps.clear();
     this.win.removeEventListener('resize', this.onResize);
     this.panel.dispose();
