@@ -3,9 +3,12 @@
 
 For one running `lumo` (core + its WebKit processes, i.e. every process of its
 session), measured in the same run:
-  * CPU seconds per minute and frames per second with the pet drawn, and with the
-    model hidden (the same transparent canvas cleared every frame: the compositing
-    floor), and their ratio;
+  * CPU seconds per minute, frame-loop runs and drawn frames per second with the pet
+    idling (frames that show nothing new are not drawn), and with the model hidden
+    and every frame drawn (the same transparent canvas cleared every frame: the
+    compositing floor); the CPU per drawn frame of the pet against the floor's;
+  * the same idle pet in the low-power pace (30 fps), its CPU against the normal
+    pace's;
   * the sum of RSS and of PSS of all its processes after 1 minute and at the end of
     the run, with periodic clicks on the pet, and the growth between the two.
 
@@ -66,16 +69,26 @@ def memory_mb(pids):
 
 
 def frames(app):
-    return app.eval("main", "return window.__lumoStage.info().frames")
+    """Frame-loop runs and drawn frames so far."""
+    return app.eval("main", "const i = window.__lumoStage.info(); return [i.frames, i.drawn]")
 
 
 def measure(app, sid, seconds):
+    """CPU seconds per minute, loop runs per second and drawn frames per second."""
     pids = session_pids(sid)
-    c0, f0, t0 = cpu_seconds(pids), frames(app), time.time()
+    c0, (f0, d0), t0 = cpu_seconds(pids), frames(app), time.time()
     time.sleep(seconds)
     pids = session_pids(sid)
-    c1, f1, t1 = cpu_seconds(pids), frames(app), time.time()
-    return (c1 - c0) * 60 / (t1 - t0), (f1 - f0) / (t1 - t0)
+    c1, (f1, d1), t1 = cpu_seconds(pids), frames(app), time.time()
+    return (c1 - c0) * 60 / (t1 - t0), (f1 - f0) / (t1 - t0), (d1 - d0) / (t1 - t0)
+
+
+def stage_call(app, js):
+    app.eval("main", f"window.__lumoStage.{js}; return true")
+
+
+def load():
+    return "load average " + " ".join(f"{v:.2f}" for v in os.getloadavg())
 
 
 def click_pet(app):
@@ -101,13 +114,28 @@ def main():
         loaded_at = time.time()
         sid = os.getsid(app.proc.pid)
         time.sleep(2)  # shaders compiled, first frames drawn
-        app.eval("main", "window.__lumoStage.setModelVisible(false); return true")
-        floor_cpu, floor_fps = measure(app, sid, 28)
-        app.eval("main", "window.__lumoStage.setModelVisible(true); return true")
-        pet_cpu, pet_fps = measure(app, sid, 28)
-        print(f"compositing floor (model hidden): {floor_cpu:.1f} CPU s/min, {floor_fps:.1f} fps")
-        print(f"idle pet:                         {pet_cpu:.1f} CPU s/min, {pet_fps:.1f} fps")
-        print(f"idle pet CPU ratio to the floor: {pet_cpu / floor_cpu:.2f}; fps ratio: {pet_fps / floor_fps:.2f}")
+        stage_call(app, "setModelVisible(false)")
+        stage_call(app, "setDrawEveryFrame(true)")
+        floor_cpu, floor_fps, floor_drawn = measure(app, sid, 20)
+        floor_load = load()
+        stage_call(app, "setDrawEveryFrame(false)")
+        stage_call(app, "setModelVisible(true)")
+        pet_cpu, pet_fps, pet_drawn = measure(app, sid, 20)
+        pet_load = load()
+        stage_call(app, "setLowPower(true)")
+        low_cpu, low_fps, low_drawn = measure(app, sid, 20)
+        low_load = load()
+        stage_call(app, "setLowPower(false)")
+        per_frame = lambda cpu, drawn: cpu / 60 / drawn * 1000 if drawn else float("nan")  # noqa: E731  CPU ms per drawn frame
+        print(f"compositing floor (model hidden, every frame drawn): {floor_cpu:.1f} CPU s/min, {floor_fps:.1f} loop/s, "
+              f"{floor_drawn:.1f} drawn/s, {per_frame(floor_cpu, floor_drawn):.1f} CPU ms per drawn frame ({floor_load})")
+        print(f"idle pet:                                            {pet_cpu:.1f} CPU s/min, {pet_fps:.1f} loop/s, "
+              f"{pet_drawn:.1f} drawn/s, {per_frame(pet_cpu, pet_drawn):.1f} CPU ms per drawn frame ({pet_load})")
+        print(f"idle pet, low-power pace:                            {low_cpu:.1f} CPU s/min, {low_fps:.1f} loop/s, "
+              f"{low_drawn:.1f} drawn/s ({low_load})")
+        print(f"idle pet CPU per drawn frame / the floor's: {per_frame(pet_cpu, pet_drawn) / per_frame(floor_cpu, floor_drawn):.2f}; "
+              f"CPU per minute / the floor's: {pet_cpu / floor_cpu:.2f}")
+        print(f"low-power pace CPU / normal pace CPU: {low_cpu / pet_cpu:.2f}")
         # The two measuring windows above took the first minute of idling.
         first = memory_mb(session_pids(sid))
         print(f"after 1 min: RSS {first[0]:.0f} MB, PSS {first[1]:.0f} MB", flush=True)

@@ -48,6 +48,11 @@ inline constexpr std::string_view kAccessoriesEdit = "accessories-edit";        
 inline constexpr std::string_view kAccessoriesImport = "accessories-import";
 inline constexpr std::string_view kAccessoriesError = "accessories-error";  // string
 inline constexpr std::string_view kBackupRestored = "backup-restored";      // null
+// {lowPower: bool}: the settings page asks the pet page to change its pace
+inline constexpr std::string_view kLumoPowerRequest = "lumo-power-request";
+inline constexpr std::string_view kLumoPowerState = "lumo-power-state";  // {lowPower: bool}, after each change
+// {seen: bool}: to the window that asked (window.watch_seen) only
+inline constexpr std::string_view kWindowSeen = "window-seen";
 // string: the accelerator. Sent when a shortcut that a page registered through the
 // host operations is pressed; not one of the pages' table, since no page names it.
 inline constexpr std::string_view kGlobalShortcut = "global-shortcut";
@@ -60,6 +65,7 @@ inline constexpr std::string_view kEventNames[] = {
     events::kSearchSettingsVisibility, events::kLumoPrefRequest, events::kLumoPrefState, events::kLumoCharacter,
     events::kRemindersChanged, events::kAccessoriesRequest, events::kAccessoriesState, events::kAccessoriesAction,
     events::kAccessoriesEdit, events::kAccessoriesImport, events::kAccessoriesError, events::kBackupRestored,
+    events::kLumoPowerRequest, events::kLumoPowerState, events::kWindowSeen,
 };
 
 struct Catalog {

@@ -1,7 +1,7 @@
 // The pet stage page: builds its features in the order of start-up, joins them to the
 // frame loop, and disposes them in reverse order when the page goes away.
 import './main.css';
-import { host, invoke, listen } from '../shared/glue.js';
+import { emit, host, hostOp, invoke, listen } from '../shared/glue.js';
 import '../shared/editing_flag.js';
 import { Accessories } from './accessories/accessories.js';
 import { ClickReaction } from './behaviour/click_reaction.js';
@@ -13,6 +13,7 @@ import { Interaction } from './interaction/interaction.js';
 import { InteractiveLock } from './interaction/interactive_lock.js';
 import { petHitTest } from './interaction/pet_hit.js';
 import { Menus } from './menus/menus.js';
+import { LowPower } from './power/low_power.js';
 import { Reminders } from './reminders/reminders.js';
 import { FRAME, Stage } from './stage/stage.js';
 
@@ -45,6 +46,8 @@ export async function startMainPage() {
   const lock = own(new InteractiveLock());
   const session = own(new SessionView());
   const stage = own(new Stage({ session: () => session.current }));
+  // The low-power pace: 30 fps, and no frames at all while nobody can see the window.
+  const lowPower = own(new LowPower({ stage, listen, emit, hostOp }));
   const assetFetch = diagnostics ? () => diagnostics.assetFetch() : undefined;
   const characters = own(new CharacterManager({ stage, session, assetFetch }));
   const accessories = own(new Accessories({ running: () => characters.running, session }));
@@ -71,11 +74,11 @@ export async function startMainPage() {
   stage.addFrameStep(FRAME.character, (dt) => characters.update(dt));
   stage.addFrameStep(FRAME.accessories, () => accessories.applyVisibility());
   stage.addFrameStep(FRAME.render, () => stage.render());
-  stage.addFrameStep(FRAME.overlays, () => { const rect = petRect(); menus.place(rect); companion.place(rect); });
+  stage.addFrameStep(FRAME.overlays, () => { const rect = stage.frameRect(); menus.place(rect); companion.place(rect); });
   stage.addFrameStep(FRAME.drag, interaction.dragStep);
   stage.addFrameStep(FRAME.cursorProbe, interaction.probeStep);
 
-  page = { stage, characters, accessories, session, clickReaction, lock, companion, menus, interaction, reminders };
+  page = { stage, characters, accessories, session, clickReaction, lock, companion, menus, interaction, reminders, lowPower };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();
@@ -84,5 +87,6 @@ export async function startMainPage() {
   companion.restore();
   characters.start();
   interaction.start().catch((error) => console.error('[Lumo] 窗口交互启动失败：', error));
+  if (host) lowPower.start();
   console.info('[Lumo] main page started');
 }

@@ -83,4 +83,10 @@ export const EVENTS = Object.freeze({
   accessoriesError: 'accessories-error',
   // null
   backupRestored: 'backup-restored',
+  // {lowPower: bool}: the settings page asks the pet page to change its pace
+  lumoPowerRequest: 'lumo-power-request',
+  // {lowPower: bool}, after each change
+  lumoPowerState: 'lumo-power-state',
+  // {seen: bool}: to the window that asked (window.watch_seen) only
+  windowSeen: 'window-seen',
 });

@@ -186,7 +186,9 @@ export class AccessoryManager {
 
   /** Advances the props' own clips; clips that key the root scale play relative to the fitted size. */
   update(dt) {
-    for (const item of this.items) {
+    const { items } = this;
+    for (let i = 0; i < items.length; i += 1) {
+      const item = items[i];
       if (!item.mixer) continue;
       item.prop.scale.divideScalar(item.animScale);
       item.mixer.update(dt);

@@ -19,7 +19,10 @@ export function applyVisibility(runtime, session) {
   if (!manager) return;
   const activity = sessionActivity(session);
   const realWork = runtime.realWorkActive;
-  for (const item of manager.items) {
+  // Indexed: this runs every frame and allocates nothing.
+  const { items } = manager;
+  for (let i = 0; i < items.length; i += 1) {
+    const item = items[i];
     if (!item.spec.id) continue;
     manager.setVisible(item.spec.id, conditionVisible(item.spec.activityOnly, activity, realWork));
   }

@@ -140,8 +140,11 @@ export class CharacterRuntime {
     this.accessories?.update(dt);
   }
 
-  /** The on-screen rectangle of the model's rest bounds, or null before initialisation. */
-  screenRect(camera, width, height) {
+  /**
+   * The on-screen rectangle of the model's rest bounds, or null before initialisation;
+   * written into `out` when given (the frame passes its own, so nothing is allocated).
+   */
+  screenRect(camera, width, height, out = {}) {
     if (!this.localBounds || !this.root) return null;
     const { min, max } = this.localBounds;
     let left = Infinity; let right = -Infinity; let top = Infinity; let bottom = -Infinity;
@@ -154,7 +157,9 @@ export class CharacterRuntime {
       left = Math.min(left, x); right = Math.max(right, x);
       top = Math.min(top, y); bottom = Math.max(bottom, y);
     }
-    return { left, right, top, bottom, centreX: (left + right) / 2, centreY: (top + bottom) / 2 };
+    out.left = left; out.right = right; out.top = top; out.bottom = bottom;
+    out.centreX = (left + right) / 2; out.centreY = (top + bottom) / 2;
+    return out;
   }
 
   play(role, loop = true) {

@@ -93,6 +93,14 @@ export class Diagnostics {
       setModelVisible(visible) {
         stage.group.visible = Boolean(visible);
       },
+      /** Benchmarks: draw every frame even when it shows nothing new (the floor's cleared canvas). */
+      setDrawEveryFrame(on) {
+        stage.drawEveryFrame = Boolean(on);
+      },
+      /** Benchmarks: the low-power pace on or off without going through the settings page. */
+      setLowPower(on) {
+        stage.setLowPower(Boolean(on));
+      },
       info() {
         const r = characters.running;
         return {
@@ -107,6 +115,11 @@ export class Diagnostics {
           view: stage.view,
           viewPair: stage.viewPair,
           frames: stage.frames,
+          drawn: stage.gate.draws,
+          skipped: stage.gate.skips,
+          lowPower: stage.pace.lowPower,
+          unseen: stage.pace.unseen,
+          looping: stage.looping,
           jumps: clickReaction.jumps,
           rect: stage.screenRect(),
           programs: programKeys(stage.renderer),

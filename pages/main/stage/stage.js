@@ -72,7 +72,10 @@ export class Stage {
     this.pace = new FramePace();
     this.gate = new RenderGate();
     this.looping = false;
+    // Benchmarks only: draw every frame as a stage without the skipping would.
+    this.drawEveryFrame = false;
     this.pausedTick = null;
+    this.rectOfFrame = {};
     this.panel = createCameraViewPanel({ doc, storage, apply: (view) => { this.view = view; this.layoutCamera(); } });
 
     this.frame = this.frame.bind(this);
@@ -140,6 +143,7 @@ export class Stage {
     this.group.rotation.set(0, this.spin, 0);
     this.group.scale.setScalar(STAGE_SCALE);
     const size = this.renderer.domElement;
+    if (this.drawEveryFrame) this.gate.invalidate();
     if (!this.gate.needsDraw(this.scene, this.camera, size.width, size.height)) return;
     this.renderer.render(this.scene, this.camera);
   }
@@ -218,6 +222,11 @@ export class Stage {
   /** The running character's on-screen rectangle in CSS pixels, or null. */
   screenRect() {
     return this.runtime?.screenRect(this.camera, this.win.innerWidth, this.win.innerHeight) ?? null;
+  }
+
+  /** The same rectangle for the frame's overlay step: one object, rewritten every frame. */
+  frameRect() {
+    return this.runtime?.screenRect(this.camera, this.win.innerWidth, this.win.innerHeight, this.rectOfFrame) ?? null;
   }
 
   dispose() {

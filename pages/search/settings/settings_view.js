@@ -62,7 +62,7 @@ export class SettingsView {
     this.tabs = new TabColumn({ root, onSelect: (key) => this.#onTab(key) });
     this.prefs = new PrefsRecord(storage);
     this.general = new GeneralBody({
-      root: this.tabs.body('general'), prefs: this.prefs, invoke, emit, listen,
+      root: this.tabs.body('general'), prefs: this.prefs, invoke, emit, listen, storage,
       alert: this.deps.alert ?? ((text) => document.defaultView.alert(text)),
     });
     this.general.render();

@@ -7,6 +7,7 @@ import { Favourites } from '../favourites.js';
 import { LaunchRecords } from '../launch_records.js';
 import { SearchPanel } from '../panel/search_panel.js';
 import { NameRecords } from '../pinyin/name_record.js';
+import { POWER_KEY } from '../../shared/power_record.js';
 import { PREFS_KEY } from './prefs_record.js';
 import { SettingsView } from './settings_view.js';
 
@@ -197,6 +198,31 @@ describe('general body', () => {
     expect(localStorage.getItem(PREFS_KEY)).toBe('{broken');
     expect(toggles()[0]).toEqual(['alwaysOnTop', '已开启', true]);
     expect(h.emitted).toContainEqual([EVENTS.lumoPrefRequest, { key: 'alwaysOnTop', value: true }]);
+  });
+
+  it('shows the stored low-power pace, asks the pet page to change it and follows its answers', async () => {
+    localStorage.setItem(POWER_KEY, JSON.stringify({ schemaVersion: 1, lowPower: true }));
+    const h = await start({ emitFails: (e, p) => e === EVENTS.lumoPowerRequest && p.lowPower === true });
+    const power = () => [$('#low-power-toggle').textContent, $('#low-power-toggle').classList.contains('on')];
+    expect(power()).toEqual(['已开启', true]);
+
+    $('#low-power-toggle').click();
+    await flush();
+    expect(h.emitted).toContainEqual([EVENTS.lumoPowerRequest, { lowPower: false }]);
+    expect(power()).toEqual(['已关闭', false]);
+    // The pet page owns the record: asking does not write it.
+    expect(JSON.parse(localStorage.getItem(POWER_KEY)).lowPower).toBe(true);
+
+    $('#low-power-toggle').click(); // this request cannot be sent: the switch flips back
+    await flush();
+    expect(console.warn).toHaveBeenCalledWith('[settings] power request failed', 'bus down');
+    expect(power()).toEqual(['已关闭', false]);
+
+    for (const payload of [{ lowPower: 'yes' }, null, { key: 'lowPower', value: true }]) h.deliver(EVENTS.lumoPowerState, payload);
+    expect(power()).toEqual(['已关闭', false]);
+    h.deliver(EVENTS.lumoPowerState, { lowPower: true });
+    expect(power()).toEqual(['已开启', true]);
+    expect(toggles()).toHaveLength(3);
   });
 
   it('alerts with the error when quitting fails', async () => {
