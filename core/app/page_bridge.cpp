@@ -142,6 +142,17 @@ const std::vector<HostOperation>& operations() {
         {"window.close", {}, kBoth, window_act([](Window& w) { return w.close(); })},
         {"window.hide", {}, kBoth, window_act([](Window& w) { return w.hide(); })},
         {"window.set_focus", {}, kMain, window_act([](Window& w) { return w.focus(); })},
+        // Whether the user can see the sender's window, told to its page alone as
+        // "window-seen" {seen}: now, and on every change.
+        {"window.watch_seen", {}, kMain,
+         [](const OpContext& c) -> Result<Json> {
+           Window* w = c.host.window(c.sender);
+           if (!w) return Err{"window " + c.sender + " not found"};
+           Host& host = c.host;
+           return status_null(w->watch_seen([&host, label = c.sender](bool seen) {
+             host.emit_to(label, events::kWindowSeen, Json{{"seen", seen}});
+           }));
+         }},
         {"window.start_dragging", {}, kBoth, window_act([](Window& w) { return w.start_dragging(); })},
         {"window.toggle_maximize", {}, kBoth, window_act([](Window& w) { return w.toggle_maximize(); })},
         {"window.set_always_on_top", enabled, kMain,

@@ -78,6 +78,15 @@ class Window {
 
   // Monitor holding the window (none if it can be found on no monitor).
   virtual std::optional<Monitor> current_monitor() const = 0;
+
+  // Calls `on_change(seen)` on the UI thread with whether the user can see the window
+  // (shown, not minimised, not wholly covered by other windows, the screen not
+  // locked): once with the current state, then on every change. A later watch
+  // replaces the earlier one. Hosts that cannot tell answer with an error.
+  virtual Status watch_seen(std::function<void(bool seen)> on_change) {
+    (void)on_change;
+    return Err{"window visibility is not reported by this host"};
+  }
 };
 
 struct TrayItemSpec {

@@ -3,7 +3,8 @@
 // One file per concern: gtk_host.cpp (loop, dispatch, page messages, events),
 // windows.cpp (WebWindow and window creation), scheme.cpp (lumo://app), tray.cpp,
 // hotkey.cpp, monitors.cpp (monitors, pointer, focused window), opener.cpp,
-// autostart_xdg.cpp, page_boundary.cpp, downloads.cpp, automation.cpp.
+// autostart_xdg.cpp, page_boundary.cpp, downloads.cpp, automation.cpp, visibility.cpp
+// (whether the user can see a window).
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

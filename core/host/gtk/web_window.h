@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "core/host/host.h"
@@ -13,6 +14,7 @@
 namespace lumo::gtkhost {
 
 class GtkHost;
+class SeenWatch;  // visibility.cpp
 
 class WebWindow : public Window {
  public:
@@ -39,6 +41,7 @@ class WebWindow : public Window {
   Status start_dragging() override;
   Status toggle_maximize() override;
   std::optional<Monitor> current_monitor() const override;
+  Status watch_seen(std::function<void(bool seen)> on_change) override;
 
   WebKitWebView* view() const { return view_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
@@ -52,6 +55,10 @@ class WebWindow : public Window {
   GtkWidget* window_;
   bool on_top_;
   bool pass_through_ = false;
+  struct SeenWatchDelete {
+    void operator()(SeenWatch* watch) const;
+  };
+  std::unique_ptr<SeenWatch, SeenWatchDelete> seen_;
 };
 
 // The window a GTK toplevel belongs to, if it is one of ours.

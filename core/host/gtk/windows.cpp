@@ -133,6 +133,7 @@ WebWindow::WebWindow(GtkHost& host, const WindowSpec& spec, WebKitWebView* view,
 
 WebWindow::~WebWindow() = default;
 
+
 bool WebWindow::is_visible() const { return gtk_widget_get_visible(window_); }
 
 bool WebWindow::is_focused() const { return gtk_window_is_active(GTK_WINDOW(window_)); }
