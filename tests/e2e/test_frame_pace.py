@@ -1,0 +1,73 @@
+"""The pet's frame loop on the real binary: a click after an idle stretch shows the
+jump at once; the low-power pace is switched on in the settings with a real click and
+survives a restart."""
+import time
+
+from companion_ui import click_at, pet_point, wait_ready
+from test_settings_view import click_search, open_from_radial
+
+POWER = "return localStorage.getItem('lumo.power.v1')"
+
+
+def info(app):
+    return app.eval("main", "return window.__lumoStage.info()")
+
+
+def wait_for(predicate, timeout=30, interval=0.1, what="condition"):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def frames_in(app, seconds):
+    """Frame-loop runs and drawn frames in the next `seconds`."""
+    a = info(app)
+    time.sleep(seconds)
+    b = info(app)
+    return b["frames"] - a["frames"], b["drawn"] - a["drawn"]
+
+
+def test_a_click_after_an_idle_stretch_shows_the_jump(app, desktop):
+    wait_ready(app)
+    time.sleep(3)  # an idle stretch: whatever the idle clip holds is not drawn again
+    before = info(app)
+    assert before["state"] == "idle" and before["jumps"] == 0
+    click_at(app, pet_point(app))
+    wait_for(lambda: info(app)["state"] == "click", 10, 0.02, "the jump")
+    # The jump is drawn: frames are drawn while it plays, not only loop runs.
+    during = wait_for(lambda: (lambda i: i if i["drawn"] >= before["drawn"] + 5 else None)(info(app)), 10, 0.05,
+                      "the jump to be drawn")
+    assert during["jumps"] == 1
+    app.snapshot("main", "frame-pace-jump")
+
+
+def test_the_low_power_pace_from_the_settings_survives_a_restart(launch, profile, desktop):
+    app = launch(profile)
+    app.wait_started("main")
+    wait_ready(app)
+    assert info(app)["lowPower"] is False and app.eval("main", POWER) is None
+
+    open_from_radial(app)
+    wait_for(lambda: app.eval("search", "return document.getElementById('low-power-toggle').textContent") == "已关闭",
+             what="the switch off")
+    click_search(app, "#low-power-toggle")
+    wait_for(lambda: info(app)["lowPower"], what="the pet page to take the low-power pace")
+    assert app.eval("main", POWER) == '{"schemaVersion":1,"lowPower":true}'
+    wait_for(lambda: app.eval("search", "return document.getElementById('low-power-toggle').textContent") == "已开启",
+             what="the switch on")
+    app.snapshot("search", "settings-general-low-power")
+    desktop.xdotool("key", "Escape")
+    app.activate_tray("quit")
+    assert app.wait_exit(30) == 0
+
+    again = launch(profile)
+    again.wait_started("main")
+    wait_ready(again)
+    assert info(again)["lowPower"] is True
+    runs, _ = frames_in(again, 3)
+    assert 0 < runs <= 3 * 33, runs  # at most 30 a second (and the machine may give fewer)
+
