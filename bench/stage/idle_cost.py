@@ -148,7 +148,7 @@ def main():
             clicks += 1
             time.sleep(min(click_every, max(0.5, minutes * 60 - elapsed)))
         last = memory_mb(session_pids(sid))
-        cpu_end, fps_end = measure(app, sid, 20)
+        cpu_end, fps_end, _ = measure(app, sid, 20)
         jumps = app.eval("main", "return window.__lumoStage.info().jumps")
         print(f"after {minutes:g} min: RSS {last[0]:.0f} MB, PSS {last[1]:.0f} MB ({clicks} clicks, {jumps} jumps)")
         print(f"memory growth 1 min -> {minutes:g} min: RSS {last[0] - first[0]:+.0f} MB "
