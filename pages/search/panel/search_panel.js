@@ -272,7 +272,12 @@ export class SearchPanel {
     this.closing = true;
     clearTimeout(this.blurTimer);
     this.menu.close();
-    this.settings.beforeWindowClose();
+    // Whatever the settings view does on its way out, the window closes.
+    try {
+      this.settings.beforeWindowClose();
+    } catch (error) {
+      console.warn('[search] settings reset failed', error);
+    }
     try {
       await this.invoke(COMMANDS.closeCommand);
     } catch {

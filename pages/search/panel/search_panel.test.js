@@ -153,6 +153,13 @@ describe('search panel', () => {
     expect(panel.hideWindow).toHaveBeenCalledTimes(1);
   });
 
+  it('closes the window even when the settings view fails on its way out', async () => {
+    const core = start();
+    vi.spyOn(panel.settings, 'beforeWindowClose').mockImplementation(() => { throw new Error('reset failed'); });
+    await panel.close();
+    expect(core.count(COMMANDS.closeCommand)).toBe(1);
+  });
+
   it('escapes names and shows paths only for names that appear twice', async () => {
     const evil = { name: '<img src=x onerror=alert(1)>"\'&', path: '/a/<b>.desktop' };
     start({ [COMMANDS.indexApps]: [evil, { name: 'Twin', path: '/a/twin1' }, { name: 'Twin', path: '/a/twin2' }] });
