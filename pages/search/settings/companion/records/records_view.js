@@ -4,7 +4,7 @@
 import './records.css';
 import { COMMANDS, EVENTS } from '../../../../shared/commands.js';
 import { escapeHtml } from '../../../../shared/escape.js';
-import { dayGroupsHtml } from './day_groups.js';
+import { dayGroupParts } from './day_groups.js';
 import { Dropdown } from './dropdown.js';
 import { customRangeError, defaultFilters, queryFilters } from './filters.js';
 import { dayKey } from './formats.js';
@@ -393,7 +393,12 @@ export class RecordsView {
 
   #foldParts(selector) {
     const el = this.list.querySelector(selector);
-    return el && [el, el.previousElementSibling?.querySelector('.records-chevron')];
+    if (!el) return null;
+    // A fold leaves its styles on the element: the next draw builds its group anew.
+    const groups = this.$('groups');
+    const i = [...groups.children].findIndex((part) => part.contains(el));
+    if (i >= 0 && this.drawnGroups) this.drawnGroups[i] = null;
+    return [el, el.previousElementSibling?.querySelector('.records-chevron')];
   }
 
   async toggleDay(date) {
@@ -497,7 +502,7 @@ export class RecordsView {
     const count = this.$('count');
     count.textContent = this.totalCount == null ? '' : `共 ${this.totalCount} 条记录`;
     this.$('status').innerHTML = this.#statusHtml();
-    this.$('groups').innerHTML = dayGroupsHtml(this, this.now(), this.filters.range === 'all');
+    this.#drawGroups(dayGroupParts(this, this.now(), this.filters.range === 'all'));
     const more = this.root.querySelector('[data-action="more-days"]');
     more.hidden = !(this.hasMore && !this.daysError);
     more.disabled = this.daysLoading;
@@ -509,6 +514,31 @@ export class RecordsView {
         .find((el) => el.dataset.date === keep.date && el.dataset.id === keep.id);
       match?.focus({ preventScroll: true });
     }
+  }
+
+  /**
+   * Puts the groups in place, building again only the headings and days whose markup
+   * changed: opening a day or reading more of it leaves the rest of a long list alone.
+   */
+  #drawGroups(parts) {
+    const el = this.$('groups');
+    const drawn = this.drawnGroups;
+    this.drawnGroups = parts;
+    if (!drawn || el.children.length !== drawn.length) {
+      el.innerHTML = parts.join('');
+      return;
+    }
+    while (el.children.length > parts.length) el.lastElementChild.remove();
+    const changed = [];
+    parts.forEach((html, i) => { if (drawn[i] !== html) changed.push(i); });
+    if (!changed.length) return;
+    const template = el.ownerDocument.createElement('template');
+    template.innerHTML = changed.map((i) => parts[i]).join('');
+    const fresh = [...template.content.children];
+    changed.forEach((i, k) => {
+      if (i < el.children.length) el.children[i].replaceWith(fresh[k]);
+      else el.append(fresh[k]);
+    });
   }
 
   #statusHtml() {

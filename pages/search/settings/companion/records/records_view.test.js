@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { COMMANDS } from '../../../../shared/commands.js';
+import { dayGroupParts } from './day_groups.js';
 import { RecordsView } from './records_view.js';
 
 const NOW = new Date(2026, 4, 20, 23, 59, 58).getTime();
@@ -122,6 +123,36 @@ describe('records view', () => {
     clock.ticks();
     expect(core.of(COMMANDS.companionDays)).toHaveLength(daysAsked + 1);
     expect(core.of(COMMANDS.companionDays).at(-1)).toMatchObject({ fromDate: '2026-05-15', toDate: '2026-05-21' });
+  });
+
+  it('draws again only the groups that change, and ends as a whole draw would', async () => {
+    const rows = (from, n) => Array.from({ length: n }, (_, i) => ({
+      sessionId: `s${from + i}`, activityId: 'work', startedAt: NOW - (from + i) * 60_000,
+      endedAt: NOW - (from + i) * 60_000 + 30_000, effectiveSeconds: 30, endReason: 'completed',
+    }));
+    open({
+      [COMMANDS.companionDays]: [page([day('2026-05-20', 12), day('2026-05-19')], { hasMore: true, nextCursor: 'c' }),
+        page([day('2026-04-30')])],
+      [COMMANDS.companionSessions]: [{ sessions: rows(0, 10), nextCursor: 'n', hasMore: true, stale: false },
+        { sessions: rows(10, 2), nextCursor: null, hasMore: false, stale: false }],
+    });
+    await flush();
+    await flush();
+    const groups = $('[data-role="groups"]');
+    const [today, yesterday] = groups.children;
+    expect(today.querySelectorAll('.records-session')).toHaveLength(10);
+    $('[data-action="more-sessions"]').click();
+    await flush();
+    expect(groups.children[0]).not.toBe(today);
+    expect(groups.children[0].querySelectorAll('.records-session')).toHaveLength(12);
+    expect(groups.children[1]).toBe(yesterday);
+    $('[data-action="more-days"]').click();
+    await flush();
+    expect(dates()).toEqual(['2026-05-20', '2026-05-19', '2026-04-30']);
+    expect(groups.children[1]).toBe(yesterday);
+    const whole = document.createElement('div');
+    whole.innerHTML = dayGroupParts(view, clock.now, false).join('');
+    expect(groups.innerHTML).toBe(whole.innerHTML);
   });
 
   it('shows a failed day page with its text and retries from where it stood', async () => {
