@@ -1,6 +1,7 @@
 // The launcher: the input, the ranked result tiles, the favourites row and the card
 // menu; it sizes the window to what it shows and launches the chosen program.
 import { COMMANDS } from '../../shared/commands.js';
+import { EscapePresses } from '../escape_press.js';
 import { panelHeight } from '../height.js';
 import { keyAction } from '../keyboard.js';
 import { rankApps } from '../ranking.js';
@@ -90,12 +91,13 @@ export class SearchPanel {
       if (this.menu.isOpen && !this.menu.element.contains(e.target)) this.menu.close();
     }, true);
 
-    // Escape is ours alone, wherever the focus is.
+    // Escape is ours alone, wherever the focus is; a held Escape acts once.
+    const presses = new EscapePresses();
     const escape = (e) => {
       if (e.key !== 'Escape') return;
       e.preventDefault();
       e.stopImmediatePropagation();
-      if (e.type !== 'keydown' || e.repeat) return;
+      if (e.type !== 'keydown' || !presses.press(e.repeat, e.timeStamp)) return;
       // Acted on once the key event is answered: a window hidden while the web view
       // still owes the answer for its key press garbles the keys typed after it is
       // shown again.

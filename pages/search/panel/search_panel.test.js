@@ -153,6 +153,13 @@ describe('search panel', () => {
     expect(panel.hideWindow).toHaveBeenCalledTimes(1);
   });
 
+  it('closes on an Escape the web view marks as a repeat when no press came just before', async () => {
+    const core = start();
+    panel.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, repeat: true }));
+    await settle();
+    expect(core.count(COMMANDS.closeCommand)).toBe(1);
+  });
+
   it('closes the window even when the settings view fails on its way out', async () => {
     const core = start();
     vi.spyOn(panel.settings, 'beforeWindowClose').mockImplementation(() => { throw new Error('reset failed'); });
