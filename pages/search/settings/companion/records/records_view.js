@@ -140,12 +140,13 @@ export class RecordsView {
   reload() {
     this.#newGeneration();
     this.#emptyList();
-    this.list.scrollTop = 0;
-    this.render();
+    // The questions go out first: the core answers while the page draws.
     if (this.recordsSelected()) {
       this.loadOverview();
       this.loadDays(false);
     }
+    this.list.scrollTop = 0;
+    this.render();
   }
 
   #filterArgs() {
@@ -180,10 +181,16 @@ export class RecordsView {
     const g = this.generation;
     this.daysLoading = true;
     this.daysError = '';
+    let asked;
+    try {
+      asked = this.invoke(COMMANDS.companionDays, { ...this.#filterArgs(), cursor: next ? this.cursor : null });
+    } catch (error) {
+      asked = Promise.reject(error);
+    }
     this.render();
     let answer;
     try {
-      answer = await this.invoke(COMMANDS.companionDays, { ...this.#filterArgs(), cursor: next ? this.cursor : null });
+      answer = await asked;
     } catch (error) {
       if (g !== this.generation || !this.visible()) return;
       this.daysError = errorText(error);
