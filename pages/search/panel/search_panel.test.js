@@ -114,6 +114,20 @@ describe('search panel', () => {
     expect(names()).toEqual(['Notes']);
   });
 
+  it('prepares a new list\'s names while idle, keeps an unchanged list and takes a changed one', async () => {
+    let answer = [WEIXIN, NOTES];
+    start({ [COMMANDS.indexApps]: () => answer.map((a) => ({ ...a })) });
+    await panel.refreshIndex();
+    await vi.waitFor(() => expect(panel.records.size).toBe(2)); // nothing typed yet
+    const first = panel.apps;
+    await panel.refreshIndex();
+    expect(panel.apps).toBe(first);
+    answer = [WEIXIN, { name: 'Notes 2', path: NOTES.path }];
+    await panel.refreshIndex();
+    await type('notes');
+    expect(names()).toEqual(['Notes 2']);
+  });
+
   it('launches the selected tile with Enter, records it and closes', async () => {
     const core = start();
     await panel.refreshIndex();
