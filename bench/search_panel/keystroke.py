@@ -8,13 +8,18 @@ times in one run:
   * keystroke: the panel as it is, ranking and scoring every name;
   * baseline: the same keystrokes with the ranking replaced by the very tile lists the
     keystroke pass showed for each query, so that it draws the same tiles, asks for the
-    same window heights and paints the same frames, without scoring anything.
+    same window heights and paints the same frames, without scoring anything;
+  * edit alone: the same keys once more with the panel drawing nothing, which is what
+    the web view itself spends on an edit of the input.
 Each keystroke is timed from the key event as the X server stamped it (so the way
 through the window system and the web view's processes counts) to the end of the first
 frame that shows its tiles (requestAnimationFrame, then the next task: the rendering
 update with style, layout and paint has run). Keystrokes that change the window height
 are also timed to the first frame painted at the new height.
-It also times building the name records (pinyin and initials) of all 2,000 names with an
+The processor time each process (X server, UI process, search web process) spends per
+keystroke is given for the last three passes: unlike the times, it hardly depends on
+the machine's load. It also times the first keystroke after the window is hidden and
+shown again, and building the name records (pinyin and initials) of all 2,000 names with an
 empty cache.
 
 Target: keystroke p95 under one 60 Hz frame (16 ms) and at most 2x the baseline.
@@ -63,6 +68,32 @@ def keystrokes(count):
             if len(keys) >= count:
                 break
     return keys
+
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ms(pid):
+    """Processor time a process has used so far (all its threads), in milliseconds."""
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) * 1000 / TICKS
+    except OSError:
+        return 0.0
+
+
+def bench_processes(app, desktop):
+    """The processes a keystroke runs through: the X server, the UI process and the
+    search window's web process (the newest web process the UI process started)."""
+    webs = []
+    for d in Path("/proc").iterdir():
+        try:
+            if d.name.isdigit() and (d / "comm").read_text().startswith("WebKitWeb") \
+                    and int((d / "stat").read_text().rsplit(")", 1)[1].split()[1]) == app.proc.pid:
+                webs.append(int(d.name))
+        except OSError:
+            pass
+    return {"X server": desktop.procs[0].pid, "UI process": app.proc.pid, "search web process": max(webs)}
 
 
 def stats(values):
@@ -122,6 +153,9 @@ addEventListener('resize', () => {
     ch.port2.postMessage(null);
   });
 });
+B.refreshes = 0;
+const refresh = panel.refreshIndex.bind(panel);
+panel.refreshIndex = () => refresh().then(() => { B.refreshes++; });
 B.start = (replay) => {
   B.rows = [];
   B.sizing = null;
@@ -148,8 +182,11 @@ return { count: names.length, times: out };
 """
 
 
-def type_pass(app, desktop, keys, replay, wait_sized=True):
+def type_pass(app, desktop, keys, replay, wait_sized=True, procs=None, cpu=None):
+    """Types `keys`; returns the timed rows. With `procs`, adds each one's processor time
+    per keystroke to `cpu`."""
     app.eval("search", f"window.__bench.start({'true' if replay else 'false'}); return null")
+    before = {name: cpu_ms(pid) for name, pid in (procs or {}).items()}
     for key in keys:
         desktop.xdotool("key", "--delay", "0", key)
         time.sleep(KEY_GAP_S)
@@ -158,8 +195,34 @@ def type_pass(app, desktop, keys, replay, wait_sized=True):
         return rows.length >= {len(keys)} && rows.every((r) => r.painted !== undefined
             && (!{'true' if wait_sized else 'false'} || r.height === undefined || r.superseded || r.sized !== undefined))""", 120)
     rows = app.eval("search", "return window.__bench.rows.filter((r) => r.drawn !== undefined)")
+    for name, pid in (procs or {}).items():
+        cpu[name] = (cpu_ms(pid) - before[name]) / len(keys)
     assert app.eval("search", "return document.getElementById('search-input').value") == ""
     return rows
+
+
+def first_keystrokes(app, desktop, times):
+    """Hides and shows the window `times` times; after each showing, once the index it
+    asks for has arrived and the page had a second to itself, types one letter."""
+    rows = []
+    for i in range(times):
+        desktop.xdotool("key", "Escape")
+        deadline = time.time() + 30
+        while app.window("search")["visible"] and time.time() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.5)
+        refreshes = app.eval("search", "return window.__bench.refreshes")
+        desktop.xdotool("key", "ctrl+shift+space")
+        app.wait_until("search", f"return window.__bench.refreshes > {refreshes} && document.hasFocus()", 60)
+        time.sleep(1)
+        app.eval("search", "window.__bench.start(false); return null")
+        letter = QUERIES[i % len(QUERIES)][0]
+        desktop.xdotool("key", "--delay", "0", letter)
+        app.wait_until("search", "return window.__bench.rows.some((r) => r.painted !== undefined)", 60)
+        rows += app.eval("search", "return window.__bench.rows.filter((r) => r.painted !== undefined)")
+        desktop.xdotool("key", "BackSpace")
+        app.wait_until("search", "return document.getElementById('search-input').value === ''", 30)
+    return stats([r["painted"] - r["at"] for r in rows])
 
 
 def summary(rows):
@@ -199,10 +262,17 @@ def main():
         time.sleep(1)  # the converter warms up while idle
         app.eval("search", RECORDER)
         keys = keystrokes(count)
+        procs = bench_processes(app, desktop)
+        cpu = {"keystroke": {}, "baseline": {}, "edit": {}}
         first = summary(type_pass(app, desktop, keys, replay=False))
-        typed = summary(type_pass(app, desktop, keys, replay=False))
-        base = summary(type_pass(app, desktop, keys, replay=True))
+        typed = summary(type_pass(app, desktop, keys, replay=False, procs=procs, cpu=cpu["keystroke"]))
+        base = summary(type_pass(app, desktop, keys, replay=True, procs=procs, cpu=cpu["baseline"]))
+        # The web view's own cost of an edit: the same keys with the panel drawing nothing.
+        app.eval("search", "lumoSearchPanel.render = () => {}; return null")
+        edit = summary(type_pass(app, desktop, keys, replay=True, wait_sized=False, procs=procs, cpu=cpu["edit"]))
+        app.eval("search", "delete lumoSearchPanel.render; return null")
         missing = app.eval("search", "return window.__bench.missing")
+        after_show = first_keystrokes(app, desktop, 8)
         cold = app.eval("search", COLD, timeout=120)
         load_after = os.getloadavg()
 
@@ -222,6 +292,12 @@ def main():
         print(f"    key event to the page (window system, web view's processes): {fmt(typed['delivery'])}")
         print(f"    the page's handling (edit, ranking, tiles):                 {fmt(typed['page'])}")
         print(f"      baseline's handling (edit, tiles):                        {fmt(base['page'])}")
+        print(f"  the web view's own edit, the panel drawing nothing:  {fmt(edit['painted'])}")
+        print("processor time per keystroke (ms; all threads; includes what runs anyway, such as the caret):")
+        for name in procs:
+            print(f"  {name:20s} keystroke {cpu['keystroke'][name]:5.1f}, baseline {cpu['baseline'][name]:5.1f}, "
+                  f"edit alone {cpu['edit'][name]:5.1f}")
+        print(f"first keystroke after showing the window again: {fmt(after_show)}")
         print("keystrokes that change the window height, key event to the first frame at the new height:")
         print(f"  keystroke: {fmt(typed['sized'])}")
         print(f"  baseline:  {fmt(base['sized'])}")
@@ -232,7 +308,8 @@ def main():
         print(json.dumps({"keystroke": k, "baseline": b, "first_pass": first["painted"],
                           "keystroke_delivery": typed["delivery"], "keystroke_page": typed["page"],
                           "baseline_page": base["page"], "keystroke_sized": typed["sized"],
-                          "baseline_sized": base["sized"], "cold_records_ms": c_med,
+                          "baseline_sized": base["sized"], "edit_alone": edit["painted"], "cpu_per_keystroke_ms": cpu,
+                          "first_after_show": after_show, "cold_records_ms": c_med,
                           "load_before": load_before[0], "load_after": load_after[0]}))
     finally:
         app.stop()

@@ -57,7 +57,7 @@ export class SearchPanel {
     this.menu = new CardMenu($('card-menu'), $('pin-app'), favourites, () => {
       this.render();
       this.input.focus();
-    });
+    }, [this.resultsEl, this.favouritesEl]);
     this.listeners = [];
     this.#wire();
   }
@@ -190,6 +190,7 @@ export class SearchPanel {
       this.favouritesHtml = favHtml;
     }
     this.favouritesEl.hidden = favs.length === 0;
+    this.menu.holdTooltips(); // tiles drawn while the menu is open (an index refresh)
     this.#requestHeight(panelHeight({ results: this.results.length, favorites: favs.length, query }));
     this.icons.load(this.favouritesEl.children, (t) => favs[Number(t.dataset.index)].path);
   }

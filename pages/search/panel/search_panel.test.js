@@ -219,6 +219,26 @@ describe('favourites through the card menu', () => {
     expect(console.warn).toHaveBeenCalledWith('[search] saving favorites failed', expect.anything());
   });
 
+  it('holds the tiles\' tooltips back while the menu is open, tiles drawn meanwhile included', async () => {
+    localStorage.setItem(FAVORITES_KEY, JSON.stringify([NOTES]));
+    start();
+    await panel.refreshIndex();
+    await type('e');
+    const titles = () => [...document.querySelectorAll('.result, .favorite')].map((t) => t.getAttribute('title'));
+    const shown = titles();
+    expect(shown).toEqual(['Notes\n/apps/notes.desktop', '微信\n/apps/wechat.desktop', 'Notes']);
+    rightClick(tiles()[1]);
+    expect(titles()).toEqual([null, null, null]);
+    panel.apps = [NOTES, WEIXIN]; // an index refresh redraws the tiles under the open menu
+    panel.render();
+    expect(titles()).toEqual([null, null, null]);
+    document.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true })); // a press elsewhere closes it
+    expect(titles()).toEqual(shown);
+    rightClick(tiles()[0]);
+    await type('es'); // so does typing
+    expect(titles()).toEqual(['Notes\n/apps/notes.desktop', 'Notes']);
+  });
+
   it('launches a favourite that is no longer indexed', async () => {
     const gone = { name: 'Gone', path: '/apps/gone.desktop' };
     localStorage.setItem(FAVORITES_KEY, JSON.stringify([gone, { name: 5, path: '/bad' }]));
