@@ -2,7 +2,7 @@
 """Cost of a keystroke in the launcher, in the real web view, with 2,000 programs.
 
 Runs the real `build/lumo` under Xvfb + openbox with 2,000 fixture desktop entries (a
-third with Chinese names) and types the same sequence of real xdotool keystrokes three
+third with Chinese names) and types the same sequence of real xdotool keystrokes four
 times in one run:
   * a first pass, which also asks the core for every icon shown and warms the page up;
   * keystroke: the panel as it is, ranking and scoring every name;
@@ -11,9 +11,10 @@ times in one run:
     same window heights and paints the same frames, without scoring anything;
   * edit alone: the same keys once more with the panel drawing nothing, which is what
     the web view itself spends on an edit of the input.
-Each keystroke is timed from the key event as the X server stamped it (so the way
-through the window system and the web view's processes counts) to the end of the first
-frame that shows its tiles (requestAnimationFrame, then the next task: the rendering
+Each keystroke is timed from its key event reaching the page (the first `keydown`
+listener; the event's own time stamp, converted from the X server's clock, was found
+up to tens of milliseconds ahead of the page's own clock, so it is not used) to the end of
+the first frame that shows its tiles (requestAnimationFrame, then the next task: the rendering
 update with style, layout and paint has run). Keystrokes that change the window height
 are also timed to the first frame painted at the new height.
 The processor time each process (X server, UI process, search web process) spends per
@@ -117,7 +118,7 @@ const panel = lumoSearchPanel;
 const B = window.__bench = { rows: [], lists: {}, replay: false, missing: 0, sizing: null };
 let row = null;
 addEventListener('keydown', (e) => {
-  row = { key: e.key, at: e.timeStamp, delivered: performance.now() };
+  row = { key: e.key, delivered: performance.now() };
   B.rows.push(row);
 }, true);
 // On the document, as the event bubbles: after the panel's own listener on the input.
@@ -222,15 +223,14 @@ def first_keystrokes(app, desktop, times):
         rows += app.eval("search", "return window.__bench.rows.filter((r) => r.painted !== undefined)")
         desktop.xdotool("key", "BackSpace")
         app.wait_until("search", "return document.getElementById('search-input').value === ''", 30)
-    return stats([r["painted"] - r["at"] for r in rows])
+    return stats([r["painted"] - r["delivered"] for r in rows])
 
 
 def summary(rows):
     return {
-        "painted": stats([r["painted"] - r["at"] for r in rows]),
-        "delivery": stats([r["delivered"] - r["at"] for r in rows]),
+        "painted": stats([r["painted"] - r["delivered"] for r in rows]),
         "page": stats([r["drawn"] - r["delivered"] for r in rows]),
-        "sized": stats([r["sized"] - r["at"] for r in rows if "sized" in r]),
+        "sized": stats([r["sized"] - r["delivered"] for r in rows if "sized" in r]),
     }
 
 
@@ -281,7 +281,7 @@ def main():
         print(f"programs: {len(names)} ({sum(1 for n in names if not n.isascii())} Chinese); keystrokes a pass: "
               f"{len(keys)}, {k['n']} of them edits; load average before {load_before[0]:.2f}, "
               f"after {load_after[0]:.2f} (1 min), on {os.cpu_count()} processors")
-        print("key event to the first frame painted with its tiles:")
+        print("key event reaching the page to the first frame painted with its tiles:")
         print(f"  first pass (icons asked for):  {fmt(first['painted'])}")
         print(f"  keystroke:                     {fmt(k)}")
         print(f"  baseline, the same tiles unscored: {fmt(b)}")
@@ -289,7 +289,6 @@ def main():
               f"p95 under 16 ms: {'yes' if k['p95'] < 16 else 'NO'}; baseline p95 under 16 ms: "
               f"{'yes' if b['p95'] < 16 else 'NO'}")
         print("  where the keystroke's time goes:")
-        print(f"    key event to the page (window system, web view's processes): {fmt(typed['delivery'])}")
         print(f"    the page's handling (edit, ranking, tiles):                 {fmt(typed['page'])}")
         print(f"      baseline's handling (edit, tiles):                        {fmt(base['page'])}")
         print(f"  the web view's own edit, the panel drawing nothing:  {fmt(edit['painted'])}")
@@ -306,7 +305,7 @@ def main():
         print(f"cold name records for {cold['count']} names: {c_med:.1f} ms ({c_med * 1000 / cold['count']:.1f} us a "
               f"name), {ratio(c_med, b['median'])} the baseline median keystroke")
         print(json.dumps({"keystroke": k, "baseline": b, "first_pass": first["painted"],
-                          "keystroke_delivery": typed["delivery"], "keystroke_page": typed["page"],
+                          "keystroke_page": typed["page"],
                           "baseline_page": base["page"], "keystroke_sized": typed["sized"],
                           "baseline_sized": base["sized"], "edit_alone": edit["painted"], "cpu_per_keystroke_ms": cpu,
                           "first_after_show": after_show, "cold_records_ms": c_med,
