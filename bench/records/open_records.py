@@ -4,8 +4,8 @@
 Runs the real `build/lumo` under Xvfb + openbox with the archive of
 tools/fixtures/large_archive.mjs (10,000 finished sessions over 250 days) and measures,
 in the same run, alternating:
-  * opening: from a real xdotool click on the "陪伴记录" tab (the click event's time
-    stamp) to the first day group laid out, the records view starting from its reset
+  * opening: from a real xdotool click on the "陪伴记录" tab (the click reaching the
+    page, on the page's clock) to the first day group laid out, the records view starting from its reset
     state (as after the window was closed), over N openings (default 20);
   * baseline: the same two queries the view asks for (`companion_overview`, then
     `companion_days` for the last 7 days, sent together) called from the page without
@@ -27,13 +27,14 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from harness import App, Desktop, Profile  # noqa: E402
 from records_fixture import ZONE, write_large_archive  # noqa: E402
 
-# Arms the recorder: the click on the tab starts the clock, the first day group in the
+# Arms the recorder: the click on the tab reaching the page starts the clock (the
+# event's own time stamp comes from the X server's clock, not the page's), the first day group in the
 # list (laid out) stops it.
 ARM = """
 const tab = document.querySelector('[data-companion-tab="records"]');
 const groups = document.querySelector('[data-companion-panel="records"] [data-role="groups"]');
 window.__open = { start: null, done: null };
-const onDown = (e) => { if (e.target.closest?.('[data-companion-tab="records"]')) window.__open.start = e.timeStamp; };
+const onDown = (e) => { if (e.target.closest?.('[data-companion-tab="records"]')) window.__open.start = performance.now(); };
 window.addEventListener('click', onDown, true);
 const seen = new MutationObserver(() => {
   const day = groups.querySelector('.records-day');
