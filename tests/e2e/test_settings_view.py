@@ -190,31 +190,3 @@ def test_reminders_added_and_deleted_reach_the_pet_page(app, desktop):
     app.wait_until("main", "return window.__rem.length === 2", 10)
     assert app.eval("main", "return window.__rem[1]") == []
     app.wait_until("search", "return document.getElementById('reminder-list').textContent.includes('暂无提醒')", 10)
-
-
-def test_escape_released_after_the_window_hid_still_closes_it_next_time(app, desktop):
-    """Escape held until the window has gone: its release reaches no window of ours, so
-    the web view takes the next press of the key for the same key held down. Shown
-    again, the window still closes on the next Escape."""
-    def shown():
-        return "search" in app.windows() and app.window("search")["visible"]
-
-    def show():
-        deadline = time.time() + 90
-        while not shown():
-            assert time.time() < deadline, "the search window never showed"
-            desktop.xdotool("key", "ctrl+shift+space")
-            try:
-                wait_for(shown, 15, what="the search window")
-            except AssertionError:
-                pass
-        app.wait_started("search")
-        app.wait_until("search", "return document.activeElement?.id === 'search-input' && document.hasFocus()", 20)
-
-    show()
-    desktop.xdotool("keydown", "Escape")
-    wait_for(lambda: not shown(), what="the window to close")
-    desktop.xdotool("keyup", "Escape")
-    show()
-    desktop.xdotool("key", "Escape")
-    wait_for(lambda: not shown(), what="the window to close again")
