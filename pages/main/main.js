@@ -4,6 +4,7 @@ import './main.css';
 import { host, invoke, listen } from '../shared/glue.js';
 import '../shared/editing_flag.js';
 import { Accessories } from './accessories/accessories.js';
+import { BenchRoom } from './accessories/bench/bench_room.js';
 import { ClickReaction } from './behaviour/click_reaction.js';
 import { CharacterManager } from './character/character_manager.js';
 import { Companion } from './companion/companion.js';
@@ -49,6 +50,8 @@ export async function startMainPage() {
   const characters = own(new CharacterManager({ stage, session, assetFetch }));
   const accessories = own(new Accessories({ running: () => characters.running, session }));
   characters.useAccessories(accessories);
+  // The alignment bench, behind the accessory-editing flag.
+  const bench = own(new BenchRoom({ stage, characters, accessories, lock, session }));
   const clickReaction = own(new ClickReaction({ characters, session }));
   session.onChange((view) => { characters.running?.syncCompanion(view); accessories.applyVisibility(); });
   const hitPet = petHitTest({ stage, characters });
@@ -72,10 +75,11 @@ export async function startMainPage() {
   stage.addFrameStep(FRAME.accessories, () => accessories.applyVisibility());
   stage.addFrameStep(FRAME.render, () => stage.render());
   stage.addFrameStep(FRAME.overlays, () => { const rect = petRect(); menus.place(rect); companion.place(rect); });
+  stage.addFrameStep(FRAME.bench, () => bench.update());
   stage.addFrameStep(FRAME.drag, interaction.dragStep);
   stage.addFrameStep(FRAME.cursorProbe, interaction.probeStep);
 
-  page = { stage, characters, accessories, session, clickReaction, lock, companion, menus, interaction, reminders };
+  page = { stage, characters, accessories, bench, session, clickReaction, lock, companion, menus, interaction, reminders };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();
