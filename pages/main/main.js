@@ -2,9 +2,11 @@
 // frame loop, and disposes them in reverse order when the page goes away.
 import './main.css';
 import { host, invoke, listen } from '../shared/glue.js';
-import '../shared/editing_flag.js';
+import { accessoryEditingEnabled, accessoryEditingSettled } from '../shared/editing_flag.js';
 import { Accessories } from './accessories/accessories.js';
 import { BenchRoom } from './accessories/bench/bench_room.js';
+import { SettingsOverlay } from './accessories/overlay/settings_overlay.js';
+import { Thumbnails } from './accessories/overlay/thumbnails.js';
 import { ClickReaction } from './behaviour/click_reaction.js';
 import { CharacterManager } from './character/character_manager.js';
 import { Companion } from './companion/companion.js';
@@ -64,6 +66,12 @@ export async function startMainPage() {
     stage, characters, lock, sessionTimer: companion,
     onPetClick: () => { clickReaction.run(); menus.closeForPetClick(); },
   }));
+  // The in-window settings panel, for accessory editing; only the `accOverlay` page switch opens it.
+  const overlay = own(new SettingsOverlay({
+    accessories, running: () => characters.running, lock, editing: accessoryEditingEnabled,
+    thumbnails: own(new Thumbnails()), invoke, interaction,
+  }));
+  accessories.onBeforeBench = () => overlay.close();
   const reminders = own(new Reminders({
     lock, clickReaction, applyClickThrough: () => interaction.prefs.applyClickThrough(),
   }));
@@ -79,14 +87,14 @@ export async function startMainPage() {
   stage.addFrameStep(FRAME.drag, interaction.dragStep);
   stage.addFrameStep(FRAME.cursorProbe, interaction.probeStep);
 
-  page = { stage, characters, accessories, bench, session, clickReaction, lock, companion, menus, interaction, reminders };
+  page = { stage, characters, accessories, bench, overlay, session, clickReaction, lock, companion, menus, interaction, reminders };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();
   }, { once: true });
   stage.start();
   companion.restore();
-  characters.start();
+  Promise.all([characters.start(), accessoryEditingSettled]).then(([, on]) => overlay.openFromSwitch(location.search, on));
   interaction.start().catch((error) => console.error('[Lumo] 窗口交互启动失败：', error));
   console.info('[Lumo] main page started');
 }

@@ -7,6 +7,7 @@ import json
 import shutil
 
 from harness import ACCESSORY_EDITING as EDITING
+from companion_ui import click as click_pet_page, wait_ready
 from test_accessories import ROOT, choose_lumo01, props, stored
 from test_data_page import choose_file
 from test_settings_characters import click
@@ -33,6 +34,42 @@ def open_accessories(app, desktop, head_rows):
     click(app, desktop, '.setting-tab[data-setting="accessories"]')
     app.wait_until("search", "return !document.querySelector('[data-setting-body=\"accessories\"]').hidden", 20)
     rows_when(app, head_rows)
+
+
+def open_overlay(app, slot):
+    """Loads the pet page again with the developer's switch that opens the settings overlay."""
+    app.eval("main", "window.__lumoOldDocument = true; location.search = %s; return true" % json.dumps(f"?accOverlay={slot}"))
+    app.wait_until("main", "return !window.__lumoOldDocument && !!window.__lumoStage", 60)
+    wait_ready(app)
+    app.wait_until("main", "return !document.querySelector('.settings-overlay').hidden", 30)
+
+
+def overlay_cards(app):
+    return app.eval("main", """return [...document.querySelectorAll('[data-ov-card]')].map((c) =>
+        [c.querySelector('strong').textContent, c.querySelector('.ov-card-state').textContent, c.querySelector('img')?.src.slice(0, 22) ?? null])""")
+
+
+def test_the_pet_page_settings_overlay(launch, profile):
+    app = launch(profile, EDITING)
+    app.wait_started("main")
+    choose_lumo01(app)
+    open_overlay(app, "hand")
+    # The card carries a picture drawn offscreen; the window takes input while the panel is up.
+    assert overlay_cards(app) == [["锄头", "手部 · 已启用", "data:image/png;base64,"]]
+    assert app.eval("main", "return document.querySelector('.ov-count').textContent") == "已装 3 件"
+    assert app.eval("main", "return window.__lumoStage.companion().lock.includes('settings-overlay')")
+    app.snapshot("main", "settings-overlay-hand-x1")
+
+    click_pet_page(app, '[data-ov-act="toggle"]')
+    app.wait_until("main", "return document.querySelector('.ov-card-state').textContent === '已停用'", 20)
+    assert [(r["id"], r["enabled"]) for r in stored(app, "lumo01")["records"]][1] == ("hoe_work", False)
+
+    # "微调位置与角度" folds the panel away and puts the alignment bench on the stage.
+    click_pet_page(app, '[data-ov-act="bench"]')
+    app.wait_until("main", "return document.querySelector('.settings-overlay').hidden"
+                           " && !!document.querySelector('.acc-bench') && !document.querySelector('.acc-bench').hidden", 20)
+    assert not app.eval("main", "return window.__lumoStage.companion().lock.includes('settings-overlay')")
+    app.snapshot("main", "settings-overlay-to-bench")
 
 
 def test_lumo01_props_toggled_removed_and_imported_from_the_settings_window(launch, profile, desktop):
@@ -94,3 +131,6 @@ def test_the_body_at_scale_2(launch_on, tall_screen, profile):  # noqa: F811 - t
         return [...body.querySelectorAll('*')].filter((e) => e.scrollWidth > e.clientWidth + 1).map((e) => e.tagName + '.' + e.className);""")
     assert clipped == []
     app.snapshot("search", "settings-accessories-scene-x2")
+    open_overlay(app, "scene")
+    assert [card[:2] for card in overlay_cards(app)] == [["工作场景", "场景 · 已启用"]]
+    app.snapshot("main", "settings-overlay-scene-x2")

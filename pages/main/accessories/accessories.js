@@ -43,6 +43,8 @@ export class Accessories {
     this.currentSlot = 'head';
     /** `(item, mode) => boolean`: opens the alignment bench on an item; set by the bench room. */
     this.onEdit = null;
+    /** Called as the bench is about to open (the settings overlay folds away). */
+    this.onBeforeBench = null;
     this.unlisten = [];
     this.disposed = false;
     if (listening) this.subscribe(listen);
@@ -202,6 +204,7 @@ export class Accessories {
   /** Opens the alignment bench on a mounted accessory; false when there is no way in. */
   openBench(id, mode = 'edit') {
     const item = this.running()?.accessories?.find(id);
+    if (item && this.onEdit) this.onBeforeBench?.();
     return Boolean(item && this.onEdit?.(item, mode));
   }
 
