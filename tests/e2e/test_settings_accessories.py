@@ -1,17 +1,18 @@
 """The settings window's accessories tab with accessory editing on, on the real binary
-with real X input: lumo01's props listed by slot, a toggle and a removal that the pet
+with real X input: the pet page's own settings overlay; lumo01's props listed by slot, a toggle and a removal that the pet
 page applies and stores, a model imported through the desktop's file chooser, and a
 file that is not a model refused with its reason; the body at scale 2. With editing off
 the tab is absent (test_settings_view checks the tab column)."""
 import json
 import shutil
+import time
 
-from harness import ACCESSORY_EDITING as EDITING
-from companion_ui import click as click_pet_page, wait_ready
-from test_accessories import ROOT, choose_lumo01, props, stored
+from companion_ui import LOADED, click as click_pet_page, wait_ready
+from harness import ACCESSORY_EDITING as EDITING, AutomationError
+from test_accessories import ROOT, props, stored
 from test_data_page import choose_file
 from test_settings_characters import click
-from test_settings_view import open_from_radial, tall_screen, wait_for  # noqa: F401 - tall_screen is a fixture
+from test_settings_view import open_from_radial, tall_screen  # noqa: F401 - tall_screen is a fixture
 
 ROWS = "[...document.querySelectorAll('.accessory-row')].map((r) => [r.querySelector('strong').textContent, r.querySelector('span').textContent])"
 LIST = "document.getElementById('accessory-list').textContent.trim()"
@@ -36,11 +37,41 @@ def open_accessories(app, desktop, head_rows):
     rows_when(app, head_rows)
 
 
+def poll(app, js, timeout=180):
+    """Polls `js` in the pet page. While the page loads again, an eval may go unanswered
+    (it reached the page as it went, or the page is busy with the model): it is given up
+    and asked again on a fresh connection."""
+    deadline = time.time() + timeout
+    while True:
+        try:
+            if app.eval("main", js, 10):
+                return
+        except AutomationError:
+            pass
+        except OSError:
+            app.disconnect()
+        assert time.time() < deadline, f"timed out waiting for {js!r}"
+        time.sleep(0.2)
+
+
+def reload_main(app, navigate):
+    """Runs `navigate` (script that loads the pet page again) once the eval has answered,
+    and waits until the new page has its model on stage."""
+    app.eval("main", "window.__lumoOldDocument = true; setTimeout(() => { %s }, 0); return true" % navigate)
+    poll(app, "return !window.__lumoOldDocument && !!window.__lumoStage")
+    poll(app, LOADED)
+    wait_ready(app)
+
+
+def choose_lumo01(app):
+    reload_main(app, "localStorage.setItem('lumo.character.v1', JSON.stringify({ schemaVersion: 1, selectedCharacterId: 'lumo01' }));"
+                     " location.reload();")
+    app.wait_until("main", "return document.documentElement.dataset.character === 'lumo01'", 60)
+
+
 def open_overlay(app, slot):
     """Loads the pet page again with the developer's switch that opens the settings overlay."""
-    app.eval("main", "window.__lumoOldDocument = true; location.search = %s; return true" % json.dumps(f"?accOverlay={slot}"))
-    app.wait_until("main", "return !window.__lumoOldDocument && !!window.__lumoStage", 60)
-    wait_ready(app)
+    reload_main(app, "location.search = %s;" % json.dumps(f"?accOverlay={slot}"))
     app.wait_until("main", "return !document.querySelector('.settings-overlay').hidden", 30)
 
 
