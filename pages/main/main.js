@@ -1,10 +1,11 @@
 // The pet stage page: builds its features in the order of start-up, joins them to the
 // frame loop, and disposes them in reverse order when the page goes away.
 import './main.css';
-import { host, invoke, listen } from '../shared/glue.js';
-import '../shared/editing_flag.js';
+import { emit, host, invoke, listen } from '../shared/glue.js';
+import { accessoryEditingSettled } from '../shared/editing_flag.js';
 import { Accessories } from './accessories/accessories.js';
 import { BenchRoom } from './accessories/bench/bench_room.js';
+import { applyUrlSwitches } from './accessories/bench/url_switches.js';
 import { ClickReaction } from './behaviour/click_reaction.js';
 import { CharacterManager } from './character/character_manager.js';
 import { Companion } from './companion/companion.js';
@@ -86,7 +87,9 @@ export async function startMainPage() {
   }, { once: true });
   stage.start();
   companion.restore();
-  characters.start();
+  characters.start().then(() => applyUrlSwitches({
+    search: location.search, runtime: characters.running, accessories, reminders, editingSettled: accessoryEditingSettled, emit,
+  }));
   interaction.start().catch((error) => console.error('[Lumo] 窗口交互启动失败：', error));
   console.info('[Lumo] main page started');
 }
