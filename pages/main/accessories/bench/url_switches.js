@@ -11,7 +11,7 @@ import { measureProp } from './measure.js';
 
 const OVERRIDES = { accW: 'widthRatio', accX: 0, accY: 1, accZ: 2, accYaw: 'yawDeg', accPitch: 'pitchDeg', accRoll: 'rollDeg' };
 
-/** The first record's spec with the URL's numeric overrides; null when the URL has none. */
+/** The first record's mount spec with the URL's numeric overrides; null when the URL has none. */
 export function overriddenSpec(spec, params) {
   let next = null;
   for (const [name, field] of Object.entries(OVERRIDES)) {
