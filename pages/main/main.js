@@ -1,10 +1,11 @@
 // The pet stage page: builds its features in the order of start-up, joins them to the
 // frame loop, and disposes them in reverse order when the page goes away.
 import './main.css';
-import { host, invoke, listen } from '../shared/glue.js';
+import { emit, host, invoke, listen } from '../shared/glue.js';
 import { accessoryEditingEnabled, accessoryEditingSettled } from '../shared/editing_flag.js';
 import { Accessories } from './accessories/accessories.js';
 import { BenchRoom } from './accessories/bench/bench_room.js';
+import { applyUrlSwitches } from './accessories/bench/url_switches.js';
 import { SettingsOverlay } from './accessories/overlay/settings_overlay.js';
 import { Thumbnails } from './accessories/overlay/thumbnails.js';
 import { ClickReaction } from './behaviour/click_reaction.js';
@@ -94,7 +95,11 @@ export async function startMainPage() {
   }, { once: true });
   stage.start();
   companion.restore();
-  Promise.all([characters.start(), accessoryEditingSettled]).then(([, on]) => overlay.openFromSwitch(location.search, on));
+  const startup = characters.start();
+  startup.then(() => applyUrlSwitches({
+    search: location.search, runtime: characters.running, accessories, reminders, editingSettled: accessoryEditingSettled, emit,
+  }));
+  Promise.all([startup, accessoryEditingSettled]).then(([, on]) => overlay.openFromSwitch(location.search, on));
   interaction.start().catch((error) => console.error('[Lumo] 窗口交互启动失败：', error));
   console.info('[Lumo] main page started');
 }

@@ -1,7 +1,7 @@
 // The bench's placement fields and the arithmetic of changing them: nudges rounded to
 // 4 decimals, key steps with Shift and Alt, the spin and the side-view toggle.
 
-/** The editable fields in panel order: label, spec key, nudge step. */
+/** The editable fields in panel order: label, mount-spec key, nudge step. */
 export const FIELDS = Object.freeze([
   { key: 'widthRatio', label: '宽比', step: 0.005 },
   { key: 'y', label: '高低', step: 0.005 },
@@ -33,7 +33,7 @@ export function fieldValue(spec, key) {
 }
 
 /**
- * The spec with `key` set to `value`, as a new object (the anchor a new array), or
+ * The mount spec with `key` set to `value`, as a new object (the anchor a new array), or
  * null when `value` is not a finite number.
  */
 export function withField(spec, key, value) {

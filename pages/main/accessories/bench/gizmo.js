@@ -10,6 +10,7 @@ import { HEAD_TOP } from './fields.js';
 export const AXIS_HALF = 0.075;
 export const REFERENCE_HALF = 0.32;
 const SVG = 'http://www.w3.org/2000/svg';
+const LABEL_GAP = 17; // px between the tops of two labels
 
 const _q = new Quaternion();
 const _s = new Vector3();
@@ -18,6 +19,7 @@ const _right = new Vector3();
 const _a = new Vector3();
 const _b = new Vector3();
 const _toPoint = new Vector3();
+const _ndc = new Vector3();
 const _camPos = new Vector3();
 const _forward = new Vector3();
 
@@ -74,8 +76,8 @@ export function toScreen(point, camera, width, height) {
   camera.getWorldPosition(_camPos);
   camera.getWorldDirection(_forward);
   if (_toPoint.copy(point).sub(_camPos).dot(_forward) <= 0) return null;
-  _p.copy(point).project(camera);
-  return { x: ((_p.x + 1) * width) / 2, y: ((1 - _p.y) * height) / 2 };
+  _ndc.copy(point).project(camera);
+  return { x: ((_ndc.x + 1) * width) / 2, y: ((1 - _ndc.y) * height) / 2 };
 }
 
 /** The three reference heights (model units) with their labels. */
@@ -113,6 +115,7 @@ export class ReferenceLines {
     const scale = root.getWorldScale(_s).x;
     _right.setFromMatrixColumn(camera.matrixWorld, 0).normalize().multiplyScalar(REFERENCE_HALF * scale);
     this.svg.style.display = '';
+    const placed = [];
     heights.forEach(({ height: y, label }, i) => {
       _p.set(0, y, 0).applyMatrix4(root.matrixWorld);
       const a = toScreen(_a.copy(_p).sub(_right), camera, width, height);
@@ -130,9 +133,13 @@ export class ReferenceLines {
       line.setAttribute('x2', b.x.toFixed(1));
       line.setAttribute('y2', b.y.toFixed(1));
       const right = a.x > b.x ? a : b;
+      // Close heights (the head top and the ear tips) keep their labels apart.
+      let top = right.y - 8;
+      for (const other of placed) if (Math.abs(other - top) < LABEL_GAP) top = other + (top < other ? -LABEL_GAP : LABEL_GAP);
+      placed.push(top);
       tag.style.display = '';
       tag.textContent = label;
-      tag.style.transform = `translate(${(right.x + 6).toFixed(1)}px, ${(right.y - 8).toFixed(1)}px)`;
+      tag.style.transform = `translate(${(right.x + 6).toFixed(1)}px, ${top.toFixed(1)}px)`;
     });
   }
 
