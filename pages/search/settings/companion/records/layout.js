@@ -10,6 +10,7 @@ export const RECORDS_HTML = `
     <div class="records-stat"><span>累计次数</span><strong data-stat="count">—</strong></div>
   </div>
   <div data-role="overview-error"></div>
+  <div data-role="chart" hidden></div>
   <div class="records-filters">
     ${dropdownHtml('activity', '陪伴类型', [['', '全部类型'], ...ACTIVITIES.map((id) => [id, activityName(id)])])}
     ${dropdownHtml('range', '时间范围', RANGES)}

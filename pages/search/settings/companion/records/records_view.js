@@ -23,9 +23,11 @@ export class RecordsView {
    * @param {{
    *   root: HTMLElement, invoke: Function, listen?: Function, visible: () => boolean,
    *   recordsSelected: () => boolean, showProjects: () => void, now?: () => number, timers?: object,
+   *   chart?: (root: HTMLElement) => {update(revision: number, now: number): unknown, dispose(): void},
    * }} deps
+   * `chart` builds the chart above the list in the element given; it is told of every overview answer.
    */
-  constructor({ root, invoke, listen, visible, recordsSelected, showProjects, now = Date.now, timers }) {
+  constructor({ root, invoke, listen, visible, recordsSelected, showProjects, now = Date.now, timers, chart }) {
     this.root = root;
     this.invoke = invoke;
     this.visible = () => visible() && recordsSelected();
@@ -35,6 +37,7 @@ export class RecordsView {
     root.innerHTML = RECORDS_HTML;
     this.$ = (role) => root.querySelector(`[data-role="${role}"]`);
     this.list = this.$('list');
+    this.chart = chart?.(this.$('chart')) ?? null;
     this.ticker = new Ticker((n) => this.#tick(n), timers);
     this.initialised = false;
     this.generation = 0;
@@ -167,6 +170,7 @@ export class RecordsView {
     this.overview = answer;
     this.overviewError = '';
     this.midnightPending = false;
+    this.chart?.update(answer.revision, this.now());
     this.#afterOverview();
   }
 
@@ -530,6 +534,7 @@ export class RecordsView {
     this.disposed = true;
     this.#newGeneration();
     this.ticker.dispose();
+    this.chart?.dispose();
     this.off?.();
     this.root.removeEventListener('click', this.onClick);
     this.activity.dispose();
