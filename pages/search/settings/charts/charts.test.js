@@ -38,7 +38,7 @@ describe('value axis', () => {
     ['nothing', 0, DURATION_STEPS, 60, [0, 60]],
     ['under a minute', 59, DURATION_STEPS, 60, [0, 60]],
     ['25 minutes', 1500, DURATION_STEPS, 1800, [0, 600, 1200, 1800]],
-    ['just over an hour', 3660, DURATION_STEPS, 4800, [0, 1200, 2400, 3600, 4800]],
+    ['just over an hour', 3660, DURATION_STEPS, 5400, [0, 1800, 3600, 5400]],
     ['a 13-hour day', 46_800, DURATION_STEPS, 57_600, [0, 14_400, 28_800, 43_200, 57_600]],
     ['the daily cap', 36, countSteps(36), 40, [0, 10, 20, 30, 40]],
     ['one point', 1, countSteps(1), 1, [0, 1]],

@@ -2,8 +2,8 @@
 
 const MAX_INTERVALS = 4;
 
-/** Tick steps for durations in seconds: minutes below an hour, whole hours above. */
-export const DURATION_STEPS = [60, 120, 300, 600, 900, 1200, 1800, 3600, 7200, 10800, 14400, 21600, 28800, 43200, 86400];
+/** Tick steps for durations in seconds: whole minutes below an hour, then half and whole hours. */
+export const DURATION_STEPS = [60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 14400, 21600, 28800, 43200, 86400];
 
 /** Tick steps for counts: 1, 2, 5, 10, 20, 50, … */
 export function countSteps(max) {
