@@ -318,3 +318,4 @@ def test_the_chart_of_the_last_thirty_days(launch_on, desktop, tall_screen, prof
     app.wait_until("search", f"""const c = document.querySelector('[data-role="chart"] [data-date="{ago(0)}"]');
         return [...c.querySelectorAll('.chart-bar')].map((b) => b.dataset.series).join() === 'movie,work,game';""", 30)
 
+

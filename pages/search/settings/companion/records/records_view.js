@@ -170,8 +170,13 @@ export class RecordsView {
     this.overview = answer;
     this.overviewError = '';
     this.midnightPending = false;
-    this.chart?.update(answer.revision, this.now());
+    this.#updateChart();
     this.#afterOverview();
+  }
+
+  /** The chart follows the overview's revision, read once the list has drawn its days. */
+  #updateChart() {
+    if (this.chart && this.overview && !this.daysLoading) this.chart.update(this.overview.revision, this.now());
   }
 
   #afterOverview() {
@@ -207,6 +212,7 @@ export class RecordsView {
     this.hasMore = answer.hasMore;
     if (!next) this.#expandFirst();
     this.render();
+    this.#updateChart();
   }
 
   /** After a first page: today's group opens, else the newest one. */
@@ -294,6 +300,7 @@ export class RecordsView {
     if (wasEmpty) this.#expandFirst();
     this.render();
     this.list.scrollTop = scroll;
+    this.#updateChart();
 
     await Promise.all(days.filter((d) => expanded.has(d.date)).map((day) => this.#reloadSessions(day, expanded.get(day.date).sessions.length, g)));
     if (g !== this.generation) return;
