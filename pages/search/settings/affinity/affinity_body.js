@@ -156,7 +156,9 @@ export class AffinityBody {
       el.next.textContent = p.next;
       el.bar.style.width = `${(p.fraction * 100).toFixed(1)}%`;
       el.today.textContent = `今日获得 ${o.todayAwarded} / ${o.rule.dailyCap} 点`;
-      this.chart.update(o.revision, this.now());
+      // Once per overview answer: a failed chart read is tried again with the next one.
+      if (o !== this.charted) this.chart.update(o.revision, this.now());
+      this.charted = o;
     }
     el.error.textContent = this.errorLine;
     el.error.hidden = !this.errorLine;
