@@ -157,6 +157,7 @@ export class AffinityBody {
       el.bar.style.width = `${(p.fraction * 100).toFixed(1)}%`;
       el.today.textContent = `今日获得 ${o.todayAwarded} / ${o.rule.dailyCap} 点`;
       // Once per overview answer: a failed chart read is tried again with the next one.
+      this.chart.present(o.totalAffinity > 0);
       if (o !== this.charted) this.chart.update(o.revision, this.now());
       this.charted = o;
     }

@@ -197,7 +197,6 @@ describe('the affinity list', () => {
     click('[data-day-toggle="2026-12-14"]');
     await vi.waitFor(() => expect(days()[1]).toEqual(['2026-12-14', true, 3]));
     expect(chartReads()).toBe(1);
-    expect($('#affinity-chart').hidden).toBe(true);
     await body.refresh();
     expect(chartReads()).toBe(2);
   });

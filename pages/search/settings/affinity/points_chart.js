@@ -31,9 +31,14 @@ export class PointsChart {
   /** @param {{root: HTMLElement, invoke: Function}} deps */
   constructor({ root, invoke }) {
     this.invoke = invoke;
-    this.frame = new ChartFrame(root, `最近${CHART_DAYS}天获得`);
+    this.frame = new ChartFrame(root, `最近${CHART_DAYS}天获得`, `最近${CHART_DAYS}天没有获得亲密度`);
     this.key = null;
     this.generation = 0;
+  }
+
+  /** Shown while any point was ever earned (the overview's total), hidden before the first. */
+  present(on) {
+    this.frame.present(on);
   }
 
   /** An overview answer arrived: reload when its revision or the date differs from the drawn one. */
@@ -59,7 +64,7 @@ export class PointsChart {
     const columns = pointsByDay(lastDays(now, CHART_DAYS), answer.entries ?? [], cap);
     const max = Math.max(0, ...columns.map((c) => c.total));
     if (max === 0) {
-      this.frame.show(null);
+      this.frame.show(null, []);
       return;
     }
     this.frame.show({

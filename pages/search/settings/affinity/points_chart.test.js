@@ -37,6 +37,7 @@ describe('points chart', () => {
 
   it('draws 30 days against the cap line, the cap inside the axis even on small days', async () => {
     const { root } = mount({ overview: { rule: { dailyCap: 36 } }, entries: [entry(['2026-12-16', 4], ['2026-12-15', 8])] });
+    chart.present(true);
     await chart.update(3, NOW);
     expect(root.hidden).toBe(false);
     const columns = [...root.querySelectorAll('.chart-column')];
@@ -52,9 +53,10 @@ describe('points chart', () => {
     expect([...root.querySelectorAll('.chart-key')].map((k) => k.textContent)).toEqual(['获得点数', '每日上限 36 点']);
   });
 
-  it('is hidden when no points fell in the last 30 days', async () => {
+  it('says so when no points fell in the last 30 days', async () => {
     const { root } = mount({ overview: { rule: { dailyCap: 36 } }, entries: [entry(['2026-10-01', 12])] });
+    chart.present(true);
     await chart.update(3, NOW);
-    expect(root.hidden).toBe(true);
+    expect([root.querySelector('.chart-plot').textContent, root.querySelectorAll('.chart-bar').length]).toEqual(['最近30天没有获得亲密度', 0]);
   });
 });

@@ -1,5 +1,6 @@
-// The frame both charts share: a card with a title, a legend and the plot, hidden
-// while there is nothing to show, redrawn at the plot's own width when it changes.
+// The frame both charts share: a card with a title, a legend and a plot of fixed
+// height, shown as soon as the owner knows there is anything recorded at all (so the
+// list below does not move when the bars arrive), redrawn at the plot's own width.
 import './charts.css';
 import { escapeHtml as esc } from '../../../shared/escape.js';
 import { chartSvg } from './bar_chart.js';
@@ -9,8 +10,9 @@ const HEIGHT = 140;
 const FALLBACK_WIDTH = 640;
 
 export class ChartFrame {
-  constructor(root, title) {
+  constructor(root, title, emptyText) {
     this.root = root;
+    this.emptyText = emptyText;
     root.classList.add('lumo-chart');
     root.hidden = true;
     root.innerHTML = `<div class="chart-head"><strong class="chart-title">${esc(title)}</strong><div class="chart-legend"></div></div><div class="chart-plot"></div>`;
@@ -23,10 +25,14 @@ export class ChartFrame {
     this.observer?.observe(this.plot);
   }
 
-  /** Shows the chart of `spec` (see chartSvg, without the size) with its legend items [{cls, text}]; null hides it. */
+  /** Shows or hides the card; what it shows comes with show(). */
+  present(on) {
+    this.root.hidden = !on;
+  }
+
+  /** Draws `spec` (see chartSvg, without the size) with its legend items [{cls, text}]; null says the days are empty. */
   show(spec, legend = []) {
     this.spec = spec;
-    this.root.hidden = !spec;
     this.legend.innerHTML = legend.map(({ cls, text }) => `<span class="chart-key"><i class="${esc(cls)}"></i>${esc(text)}</span>`).join('');
     this.width = 0;
     this.#draw();
@@ -34,7 +40,7 @@ export class ChartFrame {
 
   #draw() {
     if (!this.spec) {
-      this.plot.innerHTML = '';
+      this.plot.innerHTML = `<p class="chart-empty">${esc(this.emptyText)}</p>`;
       return;
     }
     const measured = Math.floor(this.plot.clientWidth);

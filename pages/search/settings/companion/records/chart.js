@@ -15,13 +15,18 @@ export class RecordsChart {
   /** @param {{root: HTMLElement, invoke: Function}} deps */
   constructor({ root, invoke }) {
     this.invoke = invoke;
-    this.frame = new ChartFrame(root, `最近 ${CHART_DAYS} 天陪伴`);
+    this.frame = new ChartFrame(root, `最近 ${CHART_DAYS} 天陪伴`, `最近 ${CHART_DAYS} 天没有陪伴记录`);
     this.key = null;
     this.generation = 0;
     this.columns = [];
   }
 
-  /** An overview answer arrived: reload when its revision or the date differs from the drawn one. */
+  /** Shown while anything at all is recorded (the overview's finished count), hidden on an empty ledger. */
+  present(on) {
+    this.frame.present(on);
+  }
+
+  /** The list is drawn for an overview answer: reload when its revision or the date differs from the drawn one. */
   update(revision, now) {
     const key = `${revision}|${dayKey(now)}`;
     if (key === this.key) return null;
@@ -66,7 +71,7 @@ export class RecordsChart {
   #show() {
     const max = Math.max(0, ...this.columns.map((c) => c.total));
     if (max === 0) {
-      this.frame.show(null);
+      this.frame.show(null, []);
       return;
     }
     const present = ACTIVITIES.filter((a) => this.columns.some((c) => c.segments.some((s) => s.series === a && s.value > 0)));

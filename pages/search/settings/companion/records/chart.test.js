@@ -51,6 +51,8 @@ describe('records chart', () => {
     const work = ['2026-05-20', '2026-05-19', '2026-05-12', '2026-04-21'].map((date) => ({ date, count: 1, effectiveSeconds: 600 }));
     const invoke = core({ work, game: [{ date: '2026-05-20', count: 2, effectiveSeconds: 120 }] });
     const root = mount(invoke);
+    expect(root.hidden).toBe(true);
+    chart.present(true);
     await chart.update(7, NOW);
     expect(invoke.mock.calls.filter(([, a]) => a.activityId === 'work').map(([, a]) => a)).toEqual([
       { activityId: 'work', fromDate: '2026-04-21', toDate: '2026-05-20', cursor: null },
@@ -70,15 +72,16 @@ describe('records chart', () => {
     expect(root.querySelector('.chart-column:last-of-type').dataset.date).toBe('2026-05-21');
   });
 
-  it('stays hidden without time in the last 30 days, and a stale page leaves the drawing for the next revision', async () => {
-    const root = mount(core({}));
+  it('says so without time in the last 30 days, and a stale page leaves the drawing for the next revision', async () => {
+    const root = mount(core({ work: [{ date: '2026-03-01', count: 1, effectiveSeconds: 60 }] }));
+    chart.present(true);
     await chart.update(1, NOW);
-    expect(root.hidden).toBe(true);
+    expect([root.hidden, root.querySelector('.chart-plot').textContent]).toEqual([false, '最近 30 天没有陪伴记录']);
 
     const work = ['2026-05-20', '2026-05-19', '2026-05-18'].map((date) => ({ date, count: 1, effectiveSeconds: 60 }));
     chart.invoke = core({ work }, { stale: true });
     await chart.update(2, NOW);
-    expect(root.hidden).toBe(true);
+    expect(bars(root)).toEqual([]);
     chart.invoke = core({ work });
     await chart.update(2, NOW);
     expect(bars(root)).toHaveLength(3);

@@ -23,9 +23,10 @@ export class RecordsView {
    * @param {{
    *   root: HTMLElement, invoke: Function, listen?: Function, visible: () => boolean,
    *   recordsSelected: () => boolean, showProjects: () => void, now?: () => number, timers?: object,
-   *   chart?: (root: HTMLElement) => {update(revision: number, now: number): unknown, dispose(): void},
+   *   chart?: (root: HTMLElement) => {present(on: boolean): void, update(revision: number, now: number): unknown, dispose(): void},
    * }} deps
-   * `chart` builds the chart above the list in the element given; it is told of every overview answer.
+   * `chart` builds the chart above the list in the element given; it is shown with every overview
+   * answer that counts a finished session, and told of its revision once the list is drawn.
    */
   constructor({ root, invoke, listen, visible, recordsSelected, showProjects, now = Date.now, timers, chart }) {
     this.root = root;
@@ -170,6 +171,7 @@ export class RecordsView {
     this.overview = answer;
     this.overviewError = '';
     this.midnightPending = false;
+    this.chart?.present(answer.finishedCount > 0);
     this.#updateChart();
     this.#afterOverview();
   }

@@ -140,13 +140,14 @@ describe('records view', () => {
 
   it('updates the chart once the first day page is drawn, and with the revision of every later overview', async () => {
     let release;
-    const chart = { update: vi.fn(), dispose: vi.fn() };
+    const chart = { present: vi.fn(), update: vi.fn(), dispose: vi.fn() };
     open({
       [COMMANDS.companionOverview]: [{ ...OVERVIEW, revision: 4 }, { ...OVERVIEW, revision: 5 }],
       [COMMANDS.companionDays]: [() => new Promise((resolve) => { release = resolve; }), page([day('2026-05-20')])],
     }, { chart: () => chart });
     await flush();
-    // The overview is in but the list is still on its way: the chart waits for it.
+    // The overview is in but the list is still on its way: the chart takes its place and waits for it.
+    expect(chart.present.mock.calls).toEqual([[true]]);
     expect(chart.update).not.toHaveBeenCalled();
     release(page([day('2026-05-20')]));
     await flush();
