@@ -10,7 +10,6 @@ export const RECORDS_HTML = `
     <div class="records-stat"><span>累计次数</span><strong data-stat="count">—</strong></div>
   </div>
   <div data-role="overview-error"></div>
-  <div data-role="chart" hidden></div>
   <div class="records-filters">
     ${dropdownHtml('activity', '陪伴类型', [['', '全部类型'], ...ACTIVITIES.map((id) => [id, activityName(id)])])}
     ${dropdownHtml('range', '时间范围', RANGES)}
@@ -24,6 +23,7 @@ export const RECORDS_HTML = `
     <p class="records-error" data-role="custom-error" role="alert"></p>
   </div>
   <div class="records-list" role="region" aria-label="陪伴记录列表" data-role="list">
+    <div data-role="chart" hidden></div>
     <div data-role="current"></div>
     <div data-role="status" aria-live="polite"></div>
     <div data-role="groups"></div>
