@@ -9,6 +9,7 @@
 // dispatch(), spawn(), spawn_blocking() and emit() may be called from any thread.
 // Every spawned task has finished, and its thread is joined, before the host is gone.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,12 @@ class Window {
 
   // Monitor holding the window (none if it can be found on no monitor).
   virtual std::optional<Monitor> current_monitor() const = 0;
+
+  // Calls `then` once, on the UI thread, when the client area is `physical_height`
+  // tall (within a pixel), or when `limit` has passed without that. At once when it
+  // already is.
+  virtual void when_inner_height(int physical_height, std::chrono::milliseconds limit,
+                                 std::function<void()> then) = 0;
 };
 
 struct TrayItemSpec {
