@@ -11,7 +11,7 @@ Usage: /usr/bin/python3 bench/stage/bare_skinned.py [options]
   --x N --y N              window position (default 40, 40)
   --aa 0|1                 antialiasing (default 1)
   --fps N                  frame rate cap (default 0: every display frame)
-  --bones 0|1              bend the bones every frame (default 1)
+  --bones 0|1              bend the bones and upload the bone texture every frame (default 1)
   --cache-model NAME       web-browser | document-viewer | document-browser
   --web-memory-limit MB    memory-pressure settings of the web process (limit in MB)
   --data-dir PATH          website data folder (default: a temporary folder)
@@ -75,6 +75,8 @@ const mesh = new T.SkinnedMesh(geo, new T.MeshStandardMaterial({ color: 0xf2a65a
 mesh.add(bones[0]);
 mesh.bind(new T.Skeleton(bones));
 scene.add(mesh);
+// Without bending, the bone texture is uploaded once and never again.
+if (!bend) { const update = mesh.skeleton.update.bind(mesh.skeleton); update(); mesh.skeleton.update = () => {}; }
 
 let frames = 0, last = 0;
 const start = performance.now();

@@ -22,8 +22,13 @@ Options:
   --lumo-env KEY=VALUE   set for Lumo only (repeatable)
   --bare ARG          passed to the baseline (repeatable), e.g. --bare=--aa=0
   --no-bare           run Lumo alone
+  --variant NAME      change the running pet page for an A/B run (repeatable):
+                      aa0 (antialiasing off), fps30 (draw at most 30 frames a second),
+                      no-bone-upload (the bone texture is uploaded no more: the pose freezes);
+                      give the baseline the same with --bare=--aa=0, --bare=--fps=30, --bare=--bones=0
   --lumo-bin PATH     the program to measure (default build/lumo)
   --samples FILE      also write every sample as one JSON line to FILE
+  --report FILE       print the tables of a samples file (of a run still going, say) and stop
 Target: Lumo's last-window low <= 5 % above its minutes 1-5 low.
 """
 import argparse
@@ -169,10 +174,65 @@ def print_table(name, samples, complete_until):
     if 0 not in lows or not complete or max(complete) == 0:
         return None
     last = max(complete)
-    first, end = lows[0]["pss"], lows[last]["pss"]
-    print(f"{name}: minutes {label(last)} low {end:.1f} MB vs minutes 1-5 low {first:.1f} MB: "
-          f"{end - first:+.1f} MB, {100 * (end / first - 1):+.1f} %")
+    drawn = [s["frames"] for s in samples if s.get("frames") is not None and window_of(s["t"]) in (0, last)]
+    span = drawn[-1] - drawn[0] if len(drawn) > 1 else 0
+    for key, what in (("anon", "sum anon"), ("pss", "sum PSS")):
+        first, end = lows[0][key], lows[last][key]
+        # On a loaded machine the frame rate, and with it any growth that comes with drawing, varies.
+        per_frames = f"; {1000 * (end - first) / span:+.2f} MB per 1000 frames ({span} frames)" if span > 0 else ""
+        print(f"{name} {what}: minutes {label(last)} low {end:.1f} MB vs minutes 1-5 low {first:.1f} MB: "
+              f"{end - first:+.1f} MB, {100 * (end / first - 1):+.1f} %{per_frames}")
     return end / first
+
+
+def page(app, js, timeout=300):
+    """Runs `js` in the pet page, waiting long: a loaded machine can keep the page busy for a minute.
+    After a timeout the channel is opened anew, so a late answer is not taken for the next one's."""
+    try:
+        return app.eval("main", js, timeout=timeout)
+    except TimeoutError:
+        app.disconnect()
+        app.connect(60)
+        raise
+
+
+# --- A/B variants of the running page, applied through the automation channel ------
+
+VARIANTS = {
+    # A new renderer without antialiasing takes the old one's place and its frame loop.
+    "aa0": """
+        const { stage } = window.__lumoStage.internals();
+        const old = stage.renderer;
+        old.setAnimationLoop(null);
+        const r = new old.constructor({ antialias: false, alpha: true });
+        r.setPixelRatio(old.getPixelRatio());
+        r.setSize(window.innerWidth, window.innerHeight);
+        r.setClearColor(0x000000, 0);
+        r.toneMapping = old.toneMapping;
+        r.toneMappingExposure = old.toneMappingExposure;
+        old.domElement.replaceWith(r.domElement);
+        old.dispose();
+        old.forceContextLoss();
+        stage.renderer = r;
+        r.setAnimationLoop(stage.frame);
+        return r.getContext().getContextAttributes().antialias === false;""",
+    "fps30": """
+        const { stage } = window.__lumoStage.internals();
+        let last = 0;
+        stage.renderer.setAnimationLoop((now) => {
+          if (now - last < 1000 / 30 - 2) return;
+          last = now;
+          stage.frame(now);
+        });
+        return true;""",
+    "no-bone-upload": """
+        const { stage } = window.__lumoStage.internals();
+        let n = 0;
+        stage.scene.traverse((o) => {
+          if (o.isSkinnedMesh) { o.skeleton.update = () => {}; n++; }
+        });
+        return n > 0;""",
+}
 
 
 # --- the baseline ---------------------------------------------------------------
@@ -200,6 +260,18 @@ class Bare:
             self.proc.wait(30)
 
 
+def report(path):
+    series = {}
+    for line in Path(path).read_text().splitlines():
+        s = json.loads(line)
+        series.setdefault(s.pop("who"), []).append(s)
+    for name, samples in series.items():
+        loads = [s["load"] for s in samples]
+        print(f"{name}: {len(samples)} samples over {samples[-1]['t'] / 60:.1f} min, "
+              f"load average {min(loads):.1f}-{max(loads):.1f} (mean {sum(loads) / len(loads):.1f})")
+        print_table(name, samples, samples[-1]["t"])
+
+
 # --- run ------------------------------------------------------------------------
 
 def pairs(items):
@@ -221,11 +293,16 @@ def main():
     p.add_argument("--no-bare", action="store_true")
     p.add_argument("--lumo-bin")
     p.add_argument("--samples")
+    p.add_argument("--variant", action="append", default=[], choices=sorted(VARIANTS))
+    p.add_argument("--report")
     a = p.parse_args()
+    if a.report:
+        report(a.report)
+        return
 
     common = pairs(a.env)
     print(f"memory.py {a.minutes:g} min, sample every {a.interval:g} s, click every {a.click_every:g} s; "
-          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; baseline {'off' if a.no_bare else a.bare or 'default'}",
+          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; variants {a.variant or '-'}; baseline {'off' if a.no_bare else a.bare or 'default'}",
           flush=True)
     desktop = Desktop()
     lumo_profile, bare_profile = Profile(), Profile()
@@ -235,8 +312,15 @@ def main():
     out = open(a.samples, "a") if a.samples else None
     series = {"lumo": [], "bare": []}
     try:
-        app.connect(90)
-        app.wait_until("main", "return document.documentElement.dataset.modelStatus === 'loaded'", 180)
+        app.connect(300)
+        deadline = time.time() + 900
+        while not page(app, "return document.documentElement.dataset.modelStatus === 'loaded'"):
+            if time.time() > deadline:
+                raise RuntimeError("the model did not load in 15 minutes")
+            time.sleep(1)
+        for v in a.variant:
+            if page(app, VARIANTS[v]) is not True:
+                raise RuntimeError(f"variant {v} did not apply")
         outer = app.window("main")["outer"]
         if not a.no_bare:
             # Beside the pet's window, never over it: the clicks must land on the pet.
@@ -244,7 +328,7 @@ def main():
             bare = Bare(desktop, bare_profile, common, [f"--x={x}", "--y=40", *a.bare])
         t0 = time.time()
         next_sample = next_click = t0
-        last_frames = {"lumo": (t0, app.eval("main", "return window.__lumoStage.info().frames")), "bare": (t0, 0)}
+        last_frames = {"lumo": (t0, page(app, "return window.__lumoStage.info().frames")), "bare": (t0, 0)}
         clicks = 0
         printed_window = 0
         while True:
@@ -260,7 +344,10 @@ def main():
                     click_pet(app)
                     clicks += 1
                 except Exception as e:  # a missed click is reported, not fatal to a two-hour run
-                    print(f"click failed at {t / 60:.1f} min: {e}", flush=True)
+                    print(f"click failed at {t / 60:.1f} min: {e!r}", flush=True)
+                    if isinstance(e, TimeoutError):
+                        app.disconnect()
+                        app.connect(60)
                 next_click += a.click_every
             if now >= next_sample:
                 load = os.getloadavg()
@@ -268,12 +355,15 @@ def main():
                     if root is None:
                         continue
                     s = sample(root)
-                    frames = app.eval("main", "return window.__lumoStage.info().frames") if name == "lumo" else bare.frames
+                    try:
+                        frames = page(app, "return window.__lumoStage.info().frames") if name == "lumo" else bare.frames
+                    except TimeoutError:
+                        frames = None
                     t_prev, f_prev = last_frames[name]
                     s["fps"] = None if frames is None or now == t_prev else (frames - f_prev) / (now - t_prev)
                     if frames is not None:
                         last_frames[name] = (now, frames)
-                    s.update(t=t, load=load[0], clicks=clicks if name == "lumo" else None)
+                    s.update(t=t, load=load[0], frames=frames, clicks=clicks if name == "lumo" else None)
                     series[name].append(s)
                     if out:
                         out.write(json.dumps({"who": name, **s}) + "\n")
@@ -291,7 +381,7 @@ def main():
                     sys.stdout.flush()
             time.sleep(max(0.05, min(next_click, next_sample) - time.time()))
         end = time.time() - t0
-        jumps = app.eval("main", "return window.__lumoStage.info().jumps") if app.proc.poll() is None else "?"
+        jumps = page(app, "return window.__lumoStage.info().jumps") if app.proc.poll() is None else "?"
         print(f"\n=== after {end / 60:.1f} min: {clicks} clicks, {jumps} jumps; "
               f"load average {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
         ratio = print_table("lumo", series["lumo"], end)
