@@ -26,6 +26,8 @@ Options:
                       aa0 (antialiasing off), fps30 (draw at most 30 frames a second),
                       no-bone-upload (the bone texture is uploaded no more: the pose freezes);
                       give the baseline the same with --bare=--aa=0, --bare=--fps=30, --bare=--bones=0
+  --park-pointer      after each click move the pointer far from the pet, so the cursor
+                      probe idles (every 200 ms) instead of following it (every 16 ms)
   --lumo-bin PATH     the program to measure (default build/lumo)
   --samples FILE      also write every sample as one JSON line to FILE
   --report FILE       print the tables of a samples file (of a run still going, say) and stop
@@ -34,6 +36,7 @@ Target: Lumo's last-window low <= 5 % above its minutes 1-5 low.
 import argparse
 import json
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -283,6 +286,8 @@ def pairs(items):
 
 
 def main():
+    # Stopped with kill, the run still takes down its X server and programs.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("minutes", nargs="?", type=float, default=120)
     p.add_argument("--interval", type=float, default=30)
@@ -291,6 +296,7 @@ def main():
     p.add_argument("--lumo-env", action="append", default=[])
     p.add_argument("--bare", action="append", default=[])
     p.add_argument("--no-bare", action="store_true")
+    p.add_argument("--park-pointer", action="store_true")
     p.add_argument("--lumo-bin")
     p.add_argument("--samples")
     p.add_argument("--variant", action="append", default=[], choices=sorted(VARIANTS))
@@ -302,7 +308,7 @@ def main():
 
     common = pairs(a.env)
     print(f"memory.py {a.minutes:g} min, sample every {a.interval:g} s, click every {a.click_every:g} s; "
-          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; variants {a.variant or '-'}; baseline {'off' if a.no_bare else a.bare or 'default'}",
+          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
           flush=True)
     desktop = Desktop()
     lumo_profile, bare_profile = Profile(), Profile()
@@ -343,6 +349,8 @@ def main():
                 try:
                     click_pet(app)
                     clicks += 1
+                    if a.park_pointer:
+                        desktop.xdotool("mousemove", 1900, 1070)  # a corner neither window reaches
                 except Exception as e:  # a missed click is reported, not fatal to a two-hour run
                     print(f"click failed at {t / 60:.1f} min: {e!r}", flush=True)
                     if isinstance(e, TimeoutError):
