@@ -1,5 +1,6 @@
 // Which props the current moment shows: work props only while the real work clip runs,
 // other activity props during their activity, everything else always.
+import { ACTIVITY } from '../../shared/activities.js';
 
 /** The activity of a running, unpaused session; null otherwise. */
 export function sessionActivity(session) {
@@ -9,7 +10,7 @@ export function sessionActivity(session) {
 /** Whether a prop with `activityOnly` may show now. */
 export function conditionVisible(activityOnly, activity, realWorkActive) {
   if (!activityOnly) return true;
-  if (activityOnly === 'work') return activity === 'work' && realWorkActive;
+  if (activityOnly === ACTIVITY.work) return activity === ACTIVITY.work && realWorkActive;
   return activityOnly === activity;
 }
 

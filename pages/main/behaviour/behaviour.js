@@ -3,6 +3,7 @@
 // them, and feeding the face from the expression track of the clip that plays.
 import { LoopOnce, LoopRepeat } from 'three';
 import { sampleClip } from '../face/expression_data.js';
+import { ACTIVITY } from '../../shared/activities.js';
 
 export const FADE_SECONDS = 0.15;
 const FINISH_EPSILON = 0.00001;
@@ -10,8 +11,8 @@ const FINISH_EPSILON = 0.00001;
 /** The role a session view asks for: work, sleep, companion, or idle when none runs. */
 export function roleForSession(session) {
   if (!session || session.paused) return 'idle';
-  if (session.activityId === 'work') return 'work';
-  if (session.activityId === 'sleep') return 'sleep';
+  if (session.activityId === ACTIVITY.work) return 'work';
+  if (session.activityId === ACTIVITY.sleep) return 'sleep';
   return 'companion';
 }
 

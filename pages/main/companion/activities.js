@@ -1,10 +1,11 @@
 // The four companion activities: their ids (the core's) and the labels the user sees.
+import { ACTIVITY } from '../../shared/activities.js';
 
 export const ACTIVITIES = Object.freeze([
-  { id: 'movie', label: '看电影' },
-  { id: 'work', label: '一起工作' },
-  { id: 'game', label: '一起玩游戏' },
-  { id: 'sleep', label: '一起睡觉' },
+  { id: ACTIVITY.movie, label: '看电影' },
+  { id: ACTIVITY.work, label: '一起工作' },
+  { id: ACTIVITY.game, label: '一起玩游戏' },
+  { id: ACTIVITY.sleep, label: '一起睡觉' },
 ]);
 
 /** The label for no particular activity. */

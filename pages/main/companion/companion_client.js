@@ -6,6 +6,7 @@
 import { COMMANDS } from '../../shared/commands.js';
 import { activityId } from './activities.js';
 import { remainingSeconds, sessionView, validSeconds } from './session_math.js';
+import { END_REASON } from '../../shared/activities.js';
 
 export const CHECKPOINT_MS = 20000;
 export const RETRY_AFTER_MS = 5000;
@@ -151,12 +152,12 @@ export class CompanionClient {
   endRecovered() {
     const view = this.current;
     if (!view) return Promise.resolve(false);
-    return this.finalize(view.recoveryKind === 'interrupted' ? 'interrupted' : 'stopped', view.id);
+    return this.finalize(view.recoveryKind === 'interrupted' ? END_REASON.interrupted : END_REASON.stopped, view.id);
   }
 
   /** The timer's stop button. */
   stop() {
-    return this.finalize('stopped');
+    return this.finalize(END_REASON.stopped);
   }
 
   /**
@@ -182,7 +183,7 @@ export class CompanionClient {
       result = await this.invoke(COMMANDS.companionFinalize, { sessionId: view.id, reason });
     } catch (error) {
       console.error('[companionship] end failed', error);
-      if (reason === 'completed') this.retryAfter = this.now() + RETRY_AFTER_MS;
+      if (reason === END_REASON.completed) this.retryAfter = this.now() + RETRY_AFTER_MS;
       this.toast(TEXTS.finalizeFailed);
       return false;
     }
@@ -228,7 +229,7 @@ export class CompanionClient {
     if (!view) return;
     const remaining = remainingSeconds(view, now);
     this.views.renderTimer(view, now, remaining);
-    if (remaining === 0 && !view.paused && now >= this.retryAfter) this.finalize('completed', view.id);
+    if (remaining === 0 && !view.paused && now >= this.retryAfter) this.finalize(END_REASON.completed, view.id);
   }
 
   /** The core's save before exit failed: the program stays open. */

@@ -1,6 +1,7 @@
 // The switch dialog: a session runs and another activity was chosen. Confirming ends
 // the running session as "replaced" and starts the new one.
 import { Dialog, switchTabTarget } from './dialog.js';
+import { END_REASON } from '../../shared/activities.js';
 
 export class SwitchDialog extends Dialog {
   /**
@@ -54,7 +55,7 @@ export class SwitchDialog extends Dialog {
       }
       this.close();
       if (this.client.current?.id === pending.sessionId) {
-        const ended = await this.client.finalize('replaced', pending.sessionId);
+        const ended = await this.client.finalize(END_REASON.replaced, pending.sessionId);
         if (!ended) return false;
       }
       return await this.client.start(pending.label, pending.seconds);

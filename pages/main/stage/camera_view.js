@@ -1,5 +1,6 @@
 // Camera views: the six numbers a character/activity pair is seen with, their bounds,
 // the built-in views, the stored records, and the camera framing maths.
+import { ACTIVITY } from '../../shared/activities.js';
 
 export const FOV_DEGREES = 45;
 export const PET_HEIGHT_FRACTION = 0.2166;
@@ -17,7 +18,7 @@ export const VIEW_FIELDS = Object.freeze([
   { key: 'z', label: '中心 Z', min: -3, max: 3, step: 0.01 },
 ]);
 
-export const VIEW_ACTIVITIES = Object.freeze(['idle', 'work', 'movie', 'game', 'sleep']);
+export const VIEW_ACTIVITIES = Object.freeze(['idle', ACTIVITY.work, ACTIVITY.movie, ACTIVITY.game, ACTIVITY.sleep]);
 export const ACTIVITY_LABELS = Object.freeze({
   idle: '默认 / 暂停', work: '工作陪伴', movie: '电影陪伴', game: '游戏陪伴', sleep: '睡觉陪伴',
 });
@@ -30,7 +31,7 @@ const DEFAULT_PITCH = (Math.atan(LIFT) * 180) / Math.PI;
 
 /** The built-in view of a character and view activity. */
 export function builtInView(characterId, activity) {
-  const yaw = characterId === 'lumo02' && activity === 'work' ? -45 : 0;
+  const yaw = characterId === 'lumo02' && activity === ACTIVITY.work ? -45 : 0;
   return { yaw, pitch: DEFAULT_PITCH, distance: 1, x: 0, y: 0, z: 0 };
 }
 
@@ -47,7 +48,7 @@ export function isValidView(view) {
 export function viewActivity(session) {
   if (!session || session.paused) return 'idle';
   const a = session.activityId;
-  return a === 'work' || a === 'movie' || a === 'game' || a === 'sleep' ? a : 'idle';
+  return VIEW_ACTIVITIES.includes(a) ? a : 'idle';
 }
 
 export const viewKey = (characterId, activity) => `lumo.camera.v1.${characterId}.${activity}`;

@@ -1,4 +1,5 @@
 // How the records view writes durations, times, days, activities and end reasons.
+import { ACTIVITY, END_REASON } from '../../../../shared/activities.js';
 
 /** Duration in words: "2分5秒" with seconds, "1小时1分" or "25分钟" without. */
 export function durationWords(seconds, withSeconds = false) {
@@ -68,7 +69,7 @@ export function monthHeading(key) {
 }
 
 const ACTIVITY_NAMES = { movie: '一起看电影', work: '一起工作', game: '一起玩游戏', sleep: '一起睡觉' };
-export const ACTIVITIES = ['movie', 'work', 'game', 'sleep'];
+export const ACTIVITIES = [ACTIVITY.movie, ACTIVITY.work, ACTIVITY.game, ACTIVITY.sleep];
 export const activityName = (id) => ACTIVITY_NAMES[id] ?? '陪伴';
 
 const LONG_REASONS = {
@@ -83,6 +84,6 @@ export const longReason = (reason) => LONG_REASONS[reason] ?? String(reason);
 
 /** The row's badge: its words and its tone (green, red or amber). */
 export function reasonBadge(reason) {
-  const tone = reason === 'completed' ? 'green' : reason === 'interrupted' ? 'red' : 'amber';
+  const tone = reason === END_REASON.completed ? 'green' : reason === END_REASON.interrupted ? 'red' : 'amber';
   return { text: SHORT_REASONS[reason] ?? '已结束', tone };
 }
