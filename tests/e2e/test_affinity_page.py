@@ -143,6 +143,7 @@ def test_points_levels_days_and_a_live_refresh(launch_on, desktop, tall_screen, 
     assert [text(app, s) for s in ("#affinity-level", "#affinity-progress-text", "#affinity-next", "#affinity-today", "#affinity-status")] == [
         "1级", "0 / 6", "还需 6 点，升级到 2 级。", "今日获得 0 / 36 点", "共 0 条记录"]
     assert app.eval("search", "return document.getElementById('affinity-disabled').hidden") is True
+    assert app.eval("search", "return document.getElementById('affinity-chart').hidden") is True
     app.snapshot("search", f"affinity-empty-x{scale}")
 
     # Twenty days ago: 25 minutes of work, 5 points. The open page learns of it by itself.
@@ -206,3 +207,14 @@ def test_points_levels_days_and_a_live_refresh(launch_on, desktop, tall_screen, 
     assert app.eval("search", "return document.querySelector('.affinity-entry.open')?.dataset.entry") == sid
     assert [text(app, s) for s in ("#affinity-total", "#affinity-level", "#affinity-progress-text", "#affinity-today")] == [
         "21", "3级", "1 / 20", "今日获得 6 / 36 点"]
+
+    # The chart of the last 30 days: a bar on each day that earned, as high as its points.
+    bars = ("return Object.fromEntries([...document.querySelectorAll('#affinity-chart .chart-bar')]"
+            ".map((b) => [b.closest('.chart-column').dataset.date, [Number(b.dataset.value), b.getBoundingClientRect().height]]))")
+    eventually(lambda: {d: v[0] for d, v in app.eval("search", bars).items()},
+               {first_day.isoformat(): 5, movie_day.isoformat(): 10, today.isoformat(): 6})
+    assert app.eval("search", "return document.querySelectorAll('#affinity-chart .chart-column').length") == 30
+    got = app.eval("search", bars)
+    assert abs(got[movie_day.isoformat()][1] - 2 * got[first_day.isoformat()][1]) <= 1, got
+    app.eval("search", "document.getElementById('affinity-chart').scrollIntoView({block: 'nearest'}); return null")
+    app.snapshot("search", f"affinity-chart-x{scale}")

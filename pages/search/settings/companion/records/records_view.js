@@ -23,9 +23,12 @@ export class RecordsView {
    * @param {{
    *   root: HTMLElement, invoke: Function, listen?: Function, visible: () => boolean,
    *   recordsSelected: () => boolean, showProjects: () => void, now?: () => number, timers?: object,
+   *   chart?: (root: HTMLElement) => {present(on: boolean): void, update(revision: number, now: number): unknown, dispose(): void},
    * }} deps
+   * `chart` builds the chart above the list in the element given; it is shown with every overview
+   * answer that counts a finished session, and told of its revision once the list is drawn.
    */
-  constructor({ root, invoke, listen, visible, recordsSelected, showProjects, now = Date.now, timers }) {
+  constructor({ root, invoke, listen, visible, recordsSelected, showProjects, now = Date.now, timers, chart }) {
     this.root = root;
     this.invoke = invoke;
     this.visible = () => visible() && recordsSelected();
@@ -35,6 +38,7 @@ export class RecordsView {
     root.innerHTML = RECORDS_HTML;
     this.$ = (role) => root.querySelector(`[data-role="${role}"]`);
     this.list = this.$('list');
+    this.chart = chart?.(this.$('chart')) ?? null;
     this.ticker = new Ticker((n) => this.#tick(n), timers);
     this.initialised = false;
     this.generation = 0;
@@ -168,7 +172,14 @@ export class RecordsView {
     this.overview = answer;
     this.overviewError = '';
     this.midnightPending = false;
+    this.chart?.present(answer.finishedCount > 0);
+    this.#updateChart();
     this.#afterOverview();
+  }
+
+  /** The chart follows the overview's revision, read once the list has drawn its days. */
+  #updateChart() {
+    if (this.chart && this.overview && !this.daysLoading) this.chart.update(this.overview.revision, this.now());
   }
 
   #afterOverview() {
@@ -210,6 +221,7 @@ export class RecordsView {
     this.hasMore = answer.hasMore;
     if (!next) this.#expandFirst();
     this.render();
+    this.#updateChart();
   }
 
   /** After a first page: today's group opens, else the newest one. */
@@ -297,6 +309,7 @@ export class RecordsView {
     if (wasEmpty) this.#expandFirst();
     this.render();
     this.list.scrollTop = scroll;
+    this.#updateChart();
 
     await Promise.all(days.filter((d) => expanded.has(d.date)).map((day) => this.#reloadSessions(day, expanded.get(day.date).sessions.length, g)));
     if (g !== this.generation) return;
@@ -567,6 +580,7 @@ export class RecordsView {
     this.disposed = true;
     this.#newGeneration();
     this.ticker.dispose();
+    this.chart?.dispose();
     this.off?.();
     this.root.removeEventListener('click', this.onClick);
     this.activity.dispose();

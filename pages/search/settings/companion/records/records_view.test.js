@@ -26,7 +26,7 @@ function fakeCore(queues) {
 
 let view;
 let clock;
-function open(queues) {
+function open(queues, deps = {}) {
   document.body.innerHTML = '<div id="records"></div>';
   const core = fakeCore({ [COMMANDS.companionOverview]: [OVERVIEW], ...queues });
   clock = { now: NOW, ticks: null };
@@ -34,6 +34,7 @@ function open(queues) {
     root: document.getElementById('records'), invoke: core.invoke, visible: () => true, recordsSelected: () => true,
     showProjects: vi.fn(), now: () => clock.now,
     timers: { setInterval: (fn) => { clock.ticks = fn; return 1; }, clearInterval: () => { clock.ticks = null; } },
+    ...deps,
   });
   view.open();
   return core;
@@ -166,5 +167,26 @@ describe('records view', () => {
     expect(core.of(COMMANDS.companionDays)).toHaveLength(2);
     // Today's group opened by itself and asked for its sessions.
     expect(core.of(COMMANDS.companionSessions).at(-1)).toMatchObject({ day: '2026-05-20', cursor: null });
+  });
+
+  it('updates the chart once the first day page is drawn, and with the revision of every later overview', async () => {
+    let release;
+    const chart = { present: vi.fn(), update: vi.fn(), dispose: vi.fn() };
+    open({
+      [COMMANDS.companionOverview]: [{ ...OVERVIEW, revision: 4 }, { ...OVERVIEW, revision: 5 }],
+      [COMMANDS.companionDays]: [() => new Promise((resolve) => { release = resolve; }), page([day('2026-05-20')])],
+    }, { chart: () => chart });
+    await flush();
+    // The overview is in but the list is still on its way: the chart takes its place and waits for it.
+    expect(chart.present.mock.calls).toEqual([[true]]);
+    expect(chart.update).not.toHaveBeenCalled();
+    release(page([day('2026-05-20')]));
+    await flush();
+    expect(chart.update.mock.calls).toEqual([[4, NOW]]);
+    for (let i = 1; i <= 15; i += 1) clock.ticks();
+    await flush();
+    expect(chart.update.mock.calls.at(-1)).toEqual([5, NOW]);
+    view.dispose();
+    expect(chart.dispose).toHaveBeenCalled();
   });
 });
