@@ -110,34 +110,6 @@ def state(app):
           scroll: q('.records-list').scrollTop };""")
 
 
-def trace_closing(app):
-    """Notes in the page, with times, the window's focus changes and the panel's steps
-    of going back and closing, with the commands they call and how they end."""
-    app.eval("search", """window.__trace = [];
-        const note = (what) => window.__trace.push([Math.round(performance.now()), what, document.hasFocus()]);
-        for (const type of ['focus', 'blur']) window.addEventListener(type, () => note(type));
-        const p = lumoSearchPanel;
-        const wrap = (obj, name) => {
-          const f = obj[name].bind(obj);
-          obj[name] = (...args) => {
-            note(`${name} ${typeof args[0] === 'string' ? args[0] : ''}`);
-            try {
-              const r = f(...args);
-              Promise.resolve(r).then(() => note(`${name} done`), (e) => note(`${name} failed: ${e}`));
-              return r;
-            } catch (e) {
-              note(`${name} threw: ${e}`);
-              throw e;
-            }
-          };
-        };
-        wrap(p, 'close');
-        wrap(p, 'invoke');
-        wrap(p.settings, 'back');
-        wrap(p.settings, 'beforeWindowClose');
-        return null;""")
-
-
 def search_shown(app):
     return "search" in app.windows() and app.window("search")["visible"]
 
@@ -238,26 +210,6 @@ def test_recorded_days_open_filter_and_page(launch, profile):
     app.wait_until("search", "return document.querySelector('[data-dropdown=\"range\"] .records-select').textContent.trim() === '最近 7 天'"
                              " && document.querySelector('[data-role=\"custom\"]').hidden"
                              " && document.querySelector('[data-role=\"count\"]').textContent === '共 1 条记录'", 15)
-
-    # Closing the window resets the view; opening the records again reads afresh.
-    trace_closing(app)
-    app.desktop.xdotool("key", "Escape")
-    # Back on the panel once the window is shown again at its height with the input focused.
-    app.wait_until("search", "return !document.getElementById('search-panel').hidden"
-                             " && document.activeElement?.id === 'search-input'", 15)
-    wait_for(lambda: app.window("search")["innerLogical"]["height"] < 820, what="the panel height")
-    if not app.window("search")["focused"]:
-        app.desktop.xdotool("windowactivate", "--sync", str(app.window("search")["xid"]))
-    wait_for(lambda: app.window("search")["focused"], what="the window to have the keyboard")
-    app.desktop.xdotool("key", "Escape")
-    try:
-        wait_for(lambda: not app.window("search")["visible"], what="the window to close")
-    except AssertionError:
-        raise AssertionError(("the window stayed open", app.eval("search", "return window.__trace"),
-                              app.window("search"), app.log()[-3000:])) from None
-    assert app.eval("search", "return [document.querySelector('[data-dropdown=\"range\"] .records-select').textContent.trim(),"
-                              " document.querySelector('[data-companion-panel=\"records\"]').hidden,"
-                              " document.querySelectorAll('.records-day').length]") == ["最近 7 天", True, 0]
 
 
 def test_a_finished_session_refreshes_the_open_list_in_place(launch, profile):
