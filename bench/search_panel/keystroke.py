@@ -2,19 +2,34 @@
 """Cost of a keystroke in the launcher, in the real web view, with 2,000 programs.
 
 Runs the real `build/lumo` under Xvfb + openbox with 2,000 fixture desktop entries (a
-third with Chinese names) and measures, in the same run:
-  * keystroke: from the input event (its time stamp) to the result tiles laid out, over
-    real xdotool keystrokes (default 200), as median and p95;
-  * baseline: drawing the very same tile lists (the panel's own tile drawing, then
-    layout) without ranking or scoring, median and p95;
-  * cold records: building the name records (pinyin and initials) of all 2,000 names
-    with an empty cache.
-Each is printed with its ratio to the baseline median. Target: keystroke p95 under one
-60 Hz frame (16 ms) and the keystroke median at most 2x the baseline median.
+third with Chinese names) and types the same sequence of real xdotool keystrokes four
+times in one run:
+  * a first pass, which also asks the core for every icon shown and warms the page up;
+  * keystroke: the panel as it is, ranking and scoring every name;
+  * baseline: the same keystrokes with the ranking replaced by the very tile lists the
+    keystroke pass showed for each query, so that it draws the same tiles, asks for the
+    same window heights and paints the same frames, without scoring anything;
+  * edit alone: the same keys once more with the panel drawing nothing, which is what
+    the web view itself spends on an edit of the input.
+Each keystroke is timed from its key event reaching the page (the first `keydown`
+listener; the event's own time stamp, converted from the X server's clock, was found
+up to tens of milliseconds ahead of the page's own clock, so it is not used) to the end of
+the first frame that shows its tiles (requestAnimationFrame, then the next task: the rendering
+update with style, layout and paint has run). Keystrokes that change the window height
+are also timed to the first frame painted at the new height.
+The processor time each process (X server, UI process, search web process) spends per
+keystroke is given for the last three passes: unlike the times, it hardly depends on
+the machine's load. It also times the first keystroke after the window is hidden and
+shown again, and building the name records (pinyin and initials) of all 2,000 names with an
+empty cache.
+
+Target: keystroke p95 under one 60 Hz frame (16 ms) and at most 2x the baseline.
 
 Usage: dbus-run-session -- python3 bench/search_panel/keystroke.py [keystrokes=200]
+       (LUMO_BIN=/path/to/lumo picks the program)
 """
 import json
+import os
 import statistics
 import sys
 import time
@@ -30,6 +45,8 @@ WORDS_EN = ["Note", "Studio", "Player", "Office", "Mail", "Browser", "Viewer", "
             "Photo", "Code", "Terminal", "Maps", "Calendar", "Writer", "Sheet", "Paint", "Reader"]
 QUERIES = ["weixin", "yinyue", "wx", "yh", "liulanqi", "zhushou", "tool", "gj", "bofangqi", "music", "chongzhi",
            "studio", "yy", "editor", "diantu", "code"]
+# Pause between keystrokes (xdotool's own start adds a few milliseconds): a fast typist.
+KEY_GAP_S = 0.03
 
 
 def program_names(n=2000):
@@ -42,48 +59,114 @@ def program_names(n=2000):
     return names
 
 
-def ratio(value, base):
-    return f"{value / base:.2f}x" if base > 0 else "n/a (baseline under the clock's 1 ms)"
-
-
 def keystrokes(count):
+    """Whole queries typed and deleted again, at least `count` keys: each pass starts
+    and ends with an empty input."""
     keys = []
     while len(keys) < count:
         for q in QUERIES:
             keys += list(q) + ["BackSpace"] * len(q)
-    return keys[:count]
+            if len(keys) >= count:
+                break
+    return keys
+
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ms(pid):
+    """Processor time a process has used so far (all its threads), in milliseconds."""
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) * 1000 / TICKS
+    except OSError:
+        return 0.0
+
+
+def bench_processes(app, desktop):
+    """The processes a keystroke runs through: the X server, the UI process and the
+    search window's web process (the newest web process the UI process started)."""
+    webs = []
+    for d in Path("/proc").iterdir():
+        try:
+            if d.name.isdigit() and (d / "comm").read_text().startswith("WebKitWeb") \
+                    and int((d / "stat").read_text().rsplit(")", 1)[1].split()[1]) == app.proc.pid:
+                webs.append(int(d.name))
+        except OSError:
+            pass
+    return {"X server": desktop.procs[0].pid, "UI process": app.proc.pid, "search web process": max(webs)}
 
 
 def stats(values):
     values = sorted(values)
-    return statistics.median(values), values[min(len(values) - 1, int(round(0.95 * (len(values) - 1))))]
+    if not values:
+        return {"n": 0, "mean": float("nan"), "median": float("nan"), "p95": float("nan")}
+    return {"n": len(values), "mean": statistics.fmean(values), "median": statistics.median(values),
+            "p95": values[min(len(values) - 1, int(round(0.95 * (len(values) - 1))))]}
+
+
+def fmt(s):
+    return f"median {s['median']:5.1f} ms, p95 {s['p95']:5.1f} ms, mean {s['mean']:5.1f} ms (n={s['n']})"
+
+
+def ratio(value, base):
+    return f"{value / base:.2f}x" if base > 0 else "n/a (baseline under the clock's 1 ms)"
 
 
 RECORDER = """
-window.__bench = { times: [], work: [], lists: [], start: 0 };
-const results = document.getElementById('search-results');
-// Capture on the window runs before the panel's own listener: from there on it is the page's work.
-window.addEventListener('input', () => { window.__bench.start = performance.now(); }, true);
-document.addEventListener('input', (e) => {
-  results.getBoundingClientRect(); void results.offsetHeight;
-  const now = performance.now();
-  window.__bench.times.push(now - e.timeStamp);
-  window.__bench.work.push(now - window.__bench.start);
-  window.__bench.lists.push(lumoSearchPanel.results.slice());
+const panel = lumoSearchPanel;
+const B = window.__bench = { rows: [], lists: {}, replay: false, missing: 0, sizing: null };
+let row = null;
+addEventListener('keydown', (e) => {
+  row = { key: e.key, delivered: performance.now() };
+  B.rows.push(row);
+}, true);
+// On the document, as the event bubbles: after the panel's own listener on the input.
+document.addEventListener('input', () => {
+  const r = row;
+  if (!r) return;
+  r.drawn = performance.now();
+  r.query = panel.query;
+  if (!B.replay) B.lists[r.query] = panel.results.slice();
+  if (panel.lastHeight !== B.height) {
+    B.height = panel.lastHeight;
+    // A height asked for before the last one took effect is not waited for.
+    if (B.sizing) B.sizing.superseded = true;
+    B.sizing = null;
+    if (panel.lastHeight > 0) {
+      r.height = panel.lastHeight;
+      B.sizing = r;
+    }
+  }
+  requestAnimationFrame(() => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = () => { r.painted = performance.now(); };
+    ch.port2.postMessage(null);
+  });
 });
+addEventListener('resize', () => {
+  const r = B.sizing;
+  if (!r || innerHeight !== r.height) return;
+  B.sizing = null;
+  requestAnimationFrame(() => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = () => { r.sized = performance.now(); };
+    ch.port2.postMessage(null);
+  });
+});
+B.refreshes = 0;
+const refresh = panel.refreshIndex.bind(panel);
+panel.refreshIndex = () => refresh().then(() => { B.refreshes++; });
+B.start = (replay) => {
+  B.rows = [];
+  B.sizing = null;
+  B.replay = replay;
+  B.height = panel.lastHeight;
+  // The baseline draws, for each query, the tiles the keystroke pass showed for it.
+  if (replay) panel.rank = (q) => (B.lists[q] ?? (B.missing++, [])).slice();
+  else delete panel.rank;
+};
 return null;
-"""
-
-BASELINE = """
-const panel = lumoSearchPanel, results = panel.resultsEl, out = [];
-for (const list of window.__bench.lists) {
-  const t0 = performance.now();
-  panel.drawResults(list);
-  results.getBoundingClientRect(); void results.offsetHeight;
-  out.push(performance.now() - t0);
-}
-panel.render();
-return out;
 """
 
 COLD = """
@@ -100,8 +183,60 @@ return { count: names.length, times: out };
 """
 
 
+def type_pass(app, desktop, keys, replay, wait_sized=True, procs=None, cpu=None):
+    """Types `keys`; returns the timed rows. With `procs`, adds each one's processor time
+    per keystroke to `cpu`."""
+    app.eval("search", f"window.__bench.start({'true' if replay else 'false'}); return null")
+    before = {name: cpu_ms(pid) for name, pid in (procs or {}).items()}
+    for key in keys:
+        desktop.xdotool("key", "--delay", "0", key)
+        time.sleep(KEY_GAP_S)
+    # Every key is an edit: each pass types whole queries and deletes them again.
+    app.wait_until("search", f"""const rows = window.__bench.rows.filter((r) => r.drawn !== undefined);
+        return rows.length >= {len(keys)} && rows.every((r) => r.painted !== undefined
+            && (!{'true' if wait_sized else 'false'} || r.height === undefined || r.superseded || r.sized !== undefined))""", 120)
+    rows = app.eval("search", "return window.__bench.rows.filter((r) => r.drawn !== undefined)")
+    for name, pid in (procs or {}).items():
+        cpu[name] = (cpu_ms(pid) - before[name]) / len(keys)
+    assert app.eval("search", "return document.getElementById('search-input').value") == ""
+    return rows
+
+
+def first_keystrokes(app, desktop, times):
+    """Hides and shows the window `times` times; after each showing, once the index it
+    asks for has arrived and the page had a second to itself, types one letter."""
+    rows = []
+    for i in range(times):
+        desktop.xdotool("key", "Escape")
+        deadline = time.time() + 30
+        while app.window("search")["visible"] and time.time() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.5)
+        refreshes = app.eval("search", "return window.__bench.refreshes")
+        desktop.xdotool("key", "ctrl+shift+space")
+        app.wait_until("search", f"return window.__bench.refreshes > {refreshes} && document.hasFocus()", 60)
+        time.sleep(1)
+        app.eval("search", "window.__bench.start(false); return null")
+        letter = QUERIES[i % len(QUERIES)][0]
+        desktop.xdotool("key", "--delay", "0", letter)
+        app.wait_until("search", "return window.__bench.rows.some((r) => r.painted !== undefined)", 60)
+        rows += app.eval("search", "return window.__bench.rows.filter((r) => r.painted !== undefined)")
+        desktop.xdotool("key", "BackSpace")
+        app.wait_until("search", "return document.getElementById('search-input').value === ''", 30)
+    return stats([r["painted"] - r["delivered"] for r in rows])
+
+
+def summary(rows):
+    return {
+        "painted": stats([r["painted"] - r["delivered"] for r in rows]),
+        "page": stats([r["drawn"] - r["delivered"] for r in rows]),
+        "sized": stats([r["sized"] - r["delivered"] for r in rows if "sized" in r]),
+    }
+
+
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 200
+    load_before = os.getloadavg()
     desktop, profile = Desktop(), Profile()
     apps = profile.home / "data" / "applications"
     apps.mkdir(parents=True, exist_ok=True)
@@ -109,7 +244,7 @@ def main():
     for i, name in enumerate(names):
         (apps / f"bench{i}.desktop").write_text(f"[Desktop Entry]\nType=Application\nName={name}\nExec=true\n",
                                                 encoding="utf-8")
-    app = App(desktop, profile)
+    app = App(desktop, profile, binary=os.environ.get("LUMO_BIN"))
     try:
         app.connect(60)
         app.wait_until("main", "return document.body && document.body.dataset.lumoStarted", 120)
@@ -126,38 +261,55 @@ def main():
         app.wait_until("search", "return document.hasFocus()")
         time.sleep(1)  # the converter warms up while idle
         app.eval("search", RECORDER)
-        for key in keystrokes(count):
-            desktop.xdotool("key", "--delay", "0", key)
-            time.sleep(0.03)
-        app.wait_until("search", f"return window.__bench.times.length >= {count}", 60)
-        typed = app.eval("search", "return window.__bench.times")
-        work = app.eval("search", "return window.__bench.work")
-        shown = app.eval("search", "return window.__bench.lists.reduce((n, l) => n + l.length, 0) / window.__bench.lists.length")
-        baseline = app.eval("search", BASELINE, timeout=120)
+        keys = keystrokes(count)
+        procs = bench_processes(app, desktop)
+        cpu = {"keystroke": {}, "baseline": {}, "edit": {}}
+        first = summary(type_pass(app, desktop, keys, replay=False))
+        typed = summary(type_pass(app, desktop, keys, replay=False, procs=procs, cpu=cpu["keystroke"]))
+        base = summary(type_pass(app, desktop, keys, replay=True, procs=procs, cpu=cpu["baseline"]))
+        # The web view's own cost of an edit: the same keys with the panel drawing nothing.
+        app.eval("search", "lumoSearchPanel.render = () => {}; return null")
+        edit = summary(type_pass(app, desktop, keys, replay=True, wait_sized=False, procs=procs, cpu=cpu["edit"]))
+        app.eval("search", "delete lumoSearchPanel.render; return null")
+        missing = app.eval("search", "return window.__bench.missing")
+        after_show = first_keystrokes(app, desktop, 8)
         cold = app.eval("search", COLD, timeout=120)
+        load_after = os.getloadavg()
 
-        k_med, k_p95 = stats(typed)
-        b_med, b_p95 = stats(baseline)
-        k_mean, b_mean = statistics.fmean(typed), statistics.fmean(baseline)
-        w_med, w_p95 = stats(work)
-        w_mean = statistics.fmean(work)
+        k, b = typed["painted"], base["painted"]
         c_med = statistics.median(cold["times"])
-        print(f"programs: {len(names)} ({sum(1 for n in names if not n.isascii())} Chinese); "
-              f"keystrokes: {len(typed)}; tiles per keystroke: {shown:.1f}")
-        # The web view's clock counts whole milliseconds: a keystroke that leaves the tiles
-        # as they were reads 0 or 1 ms, so the mean over all keystrokes is given too.
-        print(f"baseline, drawing the same tiles unscored: mean {b_mean:.2f} ms, median {b_med:.2f} ms, p95 {b_p95:.2f} ms")
-        print(f"keystroke, input event to tiles laid out:  mean {k_mean:.2f} ms, median {k_med:.2f} ms, p95 {k_p95:.2f} ms")
-        print(f"  of which the page's own work (ranking, tiles, layout): mean {w_mean:.2f} ms, median {w_med:.2f} ms, "
-              f"p95 {w_p95:.2f} ms; ratio to baseline: mean {ratio(w_mean, b_mean)}, p95 {ratio(w_p95, b_p95)}")
-        print(f"keystroke ratio to baseline: mean {ratio(k_mean, b_mean)}, median {ratio(k_med, b_med)}, "
-              f"p95 {ratio(k_p95, b_p95)} (p95 under 16 ms: {'yes' if k_p95 < 16 else 'NO'})")
-        print(f"cold name records for {cold['count']} names: {c_med:.1f} ms "
-              f"({c_med * 1000 / cold['count']:.1f} us a name), {ratio(c_med, b_mean)} the baseline mean")
-        print(json.dumps({"keystroke_mean_ms": k_mean, "keystroke_median_ms": k_med, "keystroke_p95_ms": k_p95,
-                          "work_mean_ms": w_mean, "work_median_ms": w_med, "work_p95_ms": w_p95,
-                          "baseline_mean_ms": b_mean, "baseline_median_ms": b_med, "baseline_p95_ms": b_p95,
-                          "cold_records_ms": c_med}))
+        print(f"programs: {len(names)} ({sum(1 for n in names if not n.isascii())} Chinese); keystrokes a pass: "
+              f"{len(keys)}, {k['n']} of them edits; load average before {load_before[0]:.2f}, "
+              f"after {load_after[0]:.2f} (1 min), on {os.cpu_count()} processors")
+        print("key event reaching the page to the first frame painted with its tiles:")
+        print(f"  first pass (icons asked for):  {fmt(first['painted'])}")
+        print(f"  keystroke:                     {fmt(k)}")
+        print(f"  baseline, the same tiles unscored: {fmt(b)}")
+        print(f"  keystroke / baseline: median {ratio(k['median'], b['median'])}, p95 {ratio(k['p95'], b['p95'])}; "
+              f"p95 under 16 ms: {'yes' if k['p95'] < 16 else 'NO'}; baseline p95 under 16 ms: "
+              f"{'yes' if b['p95'] < 16 else 'NO'}")
+        print("  where the keystroke's time goes:")
+        print(f"    the page's handling (edit, ranking, tiles):                 {fmt(typed['page'])}")
+        print(f"      baseline's handling (edit, tiles):                        {fmt(base['page'])}")
+        print(f"  the web view's own edit, the panel drawing nothing:  {fmt(edit['painted'])}")
+        print("processor time per keystroke (ms; all threads; includes what runs anyway, such as the caret):")
+        for name in procs:
+            print(f"  {name:20s} keystroke {cpu['keystroke'][name]:5.1f}, baseline {cpu['baseline'][name]:5.1f}, "
+                  f"edit alone {cpu['edit'][name]:5.1f}")
+        print(f"first keystroke after showing the window again: {fmt(after_show)}")
+        print("keystrokes that change the window height, key event to the first frame at the new height:")
+        print(f"  keystroke: {fmt(typed['sized'])}")
+        print(f"  baseline:  {fmt(base['sized'])}")
+        if missing:
+            print(f"(baseline found no recorded tiles for {missing} queries: keystrokes were lost)")
+        print(f"cold name records for {cold['count']} names: {c_med:.1f} ms ({c_med * 1000 / cold['count']:.1f} us a "
+              f"name), {ratio(c_med, b['median'])} the baseline median keystroke")
+        print(json.dumps({"keystroke": k, "baseline": b, "first_pass": first["painted"],
+                          "keystroke_page": typed["page"],
+                          "baseline_page": base["page"], "keystroke_sized": typed["sized"],
+                          "baseline_sized": base["sized"], "edit_alone": edit["painted"], "cpu_per_keystroke_ms": cpu,
+                          "first_after_show": after_show, "cold_records_ms": c_med,
+                          "load_before": load_before[0], "load_after": load_after[0]}))
     finally:
         app.stop()
         desktop.close()

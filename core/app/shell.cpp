@@ -8,8 +8,8 @@
 
 namespace lumo {
 
-Shell::Shell(Host& host, const Catalog& catalog)
-    : host_(host), emit_(host, catalog), commands_(catalog), dispatcher_(host, commands_), bridge_(host, dispatcher_) {
+Shell::Shell(Host& host, const Catalog& catalog, ShellOptions options)
+    : host_(host), options_(options), emit_(host, catalog), commands_(catalog), dispatcher_(host, commands_), bridge_(host, dispatcher_) {
   // The shell's own rows are part of the table; failing here is a broken build.
   if (auto s = commands_.add_all(own_commands()); !s) {
     std::fprintf(stderr, "[lumo] %s\n", s.error().c_str());
@@ -130,7 +130,8 @@ std::vector<CommandRow> Shell::own_commands() {
       {"quit_app", {}, Inline, [this, null_or](const Json&) { return null_or(quit()); }},
 
       // Accessory editing is a developer tool the product keeps switched off.
-      {"accessory_editing_enabled", {}, Inline, [](const Json&) -> Result<Json> { return false; }},
+      {"accessory_editing_enabled", {}, Inline,
+       [this](const Json&) -> Result<Json> { return options_.accessory_editing; }},
 
       {"sync_tray",
        {{"alwaysOnTop", Bool}, {"clickThrough", Bool}, {"autostart", Bool}},

@@ -21,9 +21,16 @@ namespace lumo {
 
 inline constexpr std::string_view kSearchShortcut = config::kSearchShortcut;
 
+// Developer switches read once at start; the shipped program runs with the defaults.
+struct ShellOptions {
+  // Answer `accessory_editing_enabled` with true (the pages then open their
+  // accessory placement tools). Off unless LUMO_ACCESSORY_EDITING=1 is set.
+  bool accessory_editing = false;
+};
+
 class Shell {
  public:
-  explicit Shell(Host& host, const Catalog& catalog = app_catalog());
+  explicit Shell(Host& host, const Catalog& catalog = app_catalog(), ShellOptions options = {});
 
   // Merges the module's commands into the registry and keeps its steps. A name
   // outside the catalog or a command that already has a body refuses the module
@@ -48,6 +55,7 @@ class Shell {
   std::vector<CommandRow> own_commands();
 
   Host& host_;
+  ShellOptions options_;
   Emitter emit_;
   CommandRegistry commands_;
   Dispatcher dispatcher_;

@@ -167,6 +167,13 @@ TEST(Shell, TrayAndWindowCommands) {
   EXPECT_TRUE(invoke(s.shell, s.host, "set_main_click_through", {{"enabled", false}}).value().is_null());
 }
 
+TEST(Shell, AccessoryEditingFollowsTheDeveloperSwitch) {
+  FakeHost host;
+  Shell shell(host, app_catalog(), ShellOptions{.accessory_editing = true});
+  ASSERT_TRUE(host.run(Shell::declared_windows(), shell.callbacks()).ok());
+  EXPECT_EQ(invoke(shell, host, "accessory_editing_enabled").value(), true);
+}
+
 TEST(Shell, SetAutostart) {
   Started s;
   auto& a = s.host.autostart_;

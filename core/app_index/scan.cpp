@@ -35,10 +35,7 @@ bool has_desktop_extension(std::string_view rel) {
 }
 
 bool read_small_file(const std::string& path, std::string& out) {
-  auto text = read_regular_file(path, {kMaxEntryBytes});
-  if (!text) return false;
-  out = std::move(*text);
-  return true;
+  return read_regular_file_into(path, {kMaxEntryBytes}, out).ok();
 }
 
 // Decodes one UTF-8 sequence at s[i]; returns its length, or 0 if invalid.

@@ -9,6 +9,7 @@
 // dispatch(), spawn(), spawn_blocking() and emit() may be called from any thread.
 // Every spawned task has finished, and its thread is joined, before the host is gone.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,12 @@ class Window {
     (void)on_change;
     return Err{"window visibility is not reported by this host"};
   }
+
+  // Calls `then` once, on the UI thread, when the client area is `physical_height`
+  // tall (within a pixel), or when `limit` has passed without that. At once when it
+  // already is.
+  virtual void when_inner_height(int physical_height, std::chrono::milliseconds limit,
+                                 std::function<void()> then) = 0;
 };
 
 struct TrayItemSpec {

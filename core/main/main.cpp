@@ -89,7 +89,11 @@ int main() {
   }
   int status = 0;
   {
-    lumo::Shell shell(**host);
+    // Developer switch: the accessory placement tools stay closed unless asked for.
+    const char* editing = std::getenv("LUMO_ACCESSORY_EDITING");
+    lumo::ShellOptions options;
+    options.accessory_editing = editing && std::strcmp(editing, "1") == 0;
+    lumo::Shell shell(**host, lumo::app_catalog(), options);
     for (auto& module : lumo::app_modules(**host)) {
       if (auto s = shell.add_module(std::move(module)); !s) {
         std::fprintf(stderr, "[lumo] start-up failed: %s\n", s.error().c_str());

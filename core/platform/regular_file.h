@@ -21,6 +21,9 @@ struct RegularFileLimits {
 // cannot be opened or read, "not a regular file", "file too large".
 Result<std::string> read_regular_file(const std::string& path, RegularFileLimits limits);
 
+// The same into `out`, whose storage is reused: for readers of many small files.
+Status read_regular_file_into(const std::string& path, RegularFileLimits limits, std::string& out);
+
 // Creates `path` afresh (an existing entry of that name, whatever it is, is removed
 // first; links are never followed) and writes `data` to it.
 Status write_new_file(const std::string& path, std::string_view data);

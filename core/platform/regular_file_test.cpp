@@ -69,6 +69,19 @@ TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheLimitAndNeverBlocks) {
   EXPECT_EQ(read_regular_file(path("big"), {10}).error(), "file too large");
 }
 
+TEST_F(RegularFileTest, ReusedBufferHoldsExactlyTheNewContent) {
+  std::string buf(4096, '#');
+  ASSERT_TRUE(read_regular_file_into(write("small", "hello"), {1024}, buf).ok());
+  EXPECT_EQ(buf, "hello");
+  ASSERT_TRUE(read_regular_file_into(write("empty", ""), {1024}, buf).ok());
+  EXPECT_EQ(buf, "");
+  // Files that say they are empty and are not (as under /proc) are read to their end.
+  ASSERT_TRUE(read_regular_file_into("/proc/self/status", {1 << 16}, buf).ok());
+  EXPECT_EQ(buf.rfind("Name:", 0), 0u);
+  EXPECT_GT(buf.size(), 100u);
+  EXPECT_EQ(read_regular_file_into("/proc/self/status", {10}, buf).error(), "file too large");
+}
+
 TEST_F(RegularFileTest, NewFileReplacesWhateverHadTheName) {
   const std::string target = write("target", "keep me");
   fs::create_symlink(target, path("link"));

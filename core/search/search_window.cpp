@@ -203,22 +203,11 @@ Result<Json> SearchWindows::resize_search(double height) {
 
   if (collapsed) {
     // Growing out of the collapsed row: centre once the new size has taken effect.
-    // A busy window manager can take longer than the usual 100 ms to apply it, and
-    // centring the old size would leave the grown window hanging off the screen.
+    // A busy window manager can take a while to apply it, and centring the old size
+    // would leave the grown window hanging off the screen.
     const int physical = round_physical(logical * scale);
-    host_.spawn_blocking([self = shared_from_this(), physical] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      for (int waited = 0; waited < kResizeSettleMs; waited += 20) {
-        const bool settled = on_ui(self->host_, [&] {
-          Window* later = self->host_.window(kLabel);
-          return !later || std::abs(later->inner_rect().height - physical) <= 1;
-        });
-        if (settled) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      self->host_.dispatch([self] {
-        if (Window* later = self->host_.window(kLabel)) self->centre(*later, std::nullopt);
-      });
+    w->when_inner_height(physical, std::chrono::milliseconds(kResizeSettleMs), [self = shared_from_this()] {
+      if (Window* later = self->host_.window(kLabel)) self->centre(*later, std::nullopt);
     });
   }
   return Json(nullptr);

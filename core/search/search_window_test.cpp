@@ -203,15 +203,12 @@ TEST_F(SearchWindowTest, ResizeClampsAndRecentresOnlyWhenCollapsed) {
   w->scale_ = 1.5;
   ASSERT_TRUE(call("resize_search", {{"height", 10}}).ok());
   EXPECT_EQ(w->rect_.height, int(86 * 1.5 + 0.5));
-  const Rect before = w->rect_;
 
-  // Collapsed (129 physical / 1.5 = 86): resized now, moved 100 ms later.
+  // Collapsed (129 physical / 1.5 = 86): resized and, the size having taken effect,
+  // centred.
   ASSERT_TRUE(call("resize_search", {{"height", 2000}}).ok());
-  EXPECT_EQ(w->rect_.height, 1008);  // 1080 x min(820, 1080 / 1.5 - 48 = 672) logical
-  EXPECT_EQ(w->rect_.x, before.x);
-  EXPECT_EQ(w->rect_.y, before.y);
-  pump();
-  EXPECT_EQ(w->rect_, (Rect{(1920 - 1620) / 2, (1080 - 1008) / 2, 1620, 1008}));
+  EXPECT_EQ(w->rect_, (Rect{(1920 - 1620) / 2, (1080 - 1008) / 2, 1620, 1008}));  // 1080 x min(820, 1080 / 1.5 - 48 = 672) logical
+  EXPECT_EQ(w->last_height_limit_, std::chrono::milliseconds(kResizeSettleMs));
 
   // A window manager that applies the new size late: the centring waits for it
   // instead of centring the old, collapsed size.
@@ -219,13 +216,21 @@ TEST_F(SearchWindowTest, ResizeClampsAndRecentresOnlyWhenCollapsed) {
   ASSERT_TRUE(w->set_position(5, 5).ok());
   w->defer_resize_ = true;
   ASSERT_TRUE(call("resize_search", {{"height", 2000}}).ok());
-  std::thread wm([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    host.dispatch([w] { w->apply_deferred_resize(); });
-  });
   pump();
-  wm.join();
+  EXPECT_EQ((std::pair{w->rect_.x, w->rect_.y}), (std::pair{5, 5}));
+  w->apply_deferred_resize();
   EXPECT_EQ(w->rect_, (Rect{(1920 - 1620) / 2, (1080 - 1008) / 2, 1620, 1008}));
+
+  // One that never applies it: centred anyway once the wait runs out.
+  w->defer_resize_ = false;
+  ASSERT_TRUE(call("resize_search", {{"height", 10}}).ok());
+  ASSERT_TRUE(w->set_position(5, 5).ok());
+  w->defer_resize_ = true;
+  ASSERT_TRUE(call("resize_search", {{"height", 2000}}).ok());
+  EXPECT_EQ((std::pair{w->rect_.x, w->rect_.y}), (std::pair{5, 5}));
+  w->expire_height_waits();
+  EXPECT_EQ((std::pair{w->rect_.x, w->rect_.y}), (std::pair{(1920 - 1620) / 2, (1080 - 129) / 2}));
+  w->apply_deferred_resize();
   w->defer_resize_ = false;
 
   // Taller now: no delayed move.

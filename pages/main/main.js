@@ -2,8 +2,12 @@
 // frame loop, and disposes them in reverse order when the page goes away.
 import './main.css';
 import { emit, host, hostOp, invoke, listen } from '../shared/glue.js';
-import '../shared/editing_flag.js';
+import { accessoryEditingEnabled, accessoryEditingSettled } from '../shared/editing_flag.js';
 import { Accessories } from './accessories/accessories.js';
+import { BenchRoom } from './accessories/bench/bench_room.js';
+import { applyUrlSwitches } from './accessories/bench/url_switches.js';
+import { SettingsOverlay } from './accessories/overlay/settings_overlay.js';
+import { Thumbnails } from './accessories/overlay/thumbnails.js';
 import { ClickReaction } from './behaviour/click_reaction.js';
 import { CharacterManager } from './character/character_manager.js';
 import { Companion } from './companion/companion.js';
@@ -52,6 +56,8 @@ export async function startMainPage() {
   const characters = own(new CharacterManager({ stage, session, assetFetch }));
   const accessories = own(new Accessories({ running: () => characters.running, session }));
   characters.useAccessories(accessories);
+  // The alignment bench, behind the accessory-editing flag.
+  const bench = own(new BenchRoom({ stage, characters, accessories, lock, session }));
   const clickReaction = own(new ClickReaction({ characters, session }));
   session.onChange((view) => { characters.running?.syncCompanion(view); accessories.applyVisibility(); });
   const hitPet = petHitTest({ stage, characters });
@@ -64,6 +70,12 @@ export async function startMainPage() {
     stage, characters, lock, sessionTimer: companion,
     onPetClick: () => { clickReaction.run(); menus.closeForPetClick(); },
   }));
+  // The in-window settings panel, for accessory editing; only the `accOverlay` page switch opens it.
+  const overlay = own(new SettingsOverlay({
+    accessories, running: () => characters.running, lock, editing: accessoryEditingEnabled,
+    thumbnails: own(new Thumbnails()), invoke, interaction,
+  }));
+  accessories.onBeforeBench = () => overlay.close();
   const reminders = own(new Reminders({
     lock, clickReaction, applyClickThrough: () => interaction.prefs.applyClickThrough(),
   }));
@@ -75,17 +87,22 @@ export async function startMainPage() {
   stage.addFrameStep(FRAME.accessories, () => accessories.applyVisibility());
   stage.addFrameStep(FRAME.render, () => stage.render());
   stage.addFrameStep(FRAME.overlays, () => { const rect = stage.frameRect(); menus.place(rect); companion.place(rect); });
+  stage.addFrameStep(FRAME.bench, () => bench.update());
   stage.addFrameStep(FRAME.drag, interaction.dragStep);
   stage.addFrameStep(FRAME.cursorProbe, interaction.probeStep);
 
-  page = { stage, characters, accessories, session, clickReaction, lock, companion, menus, interaction, reminders, lowPower };
+  page = { stage, characters, accessories, bench, overlay, session, clickReaction, lock, companion, menus, interaction, reminders, lowPower };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();
   }, { once: true });
   stage.start();
   companion.restore();
-  characters.start();
+  const startup = characters.start();
+  startup.then(() => applyUrlSwitches({
+    search: location.search, runtime: characters.running, accessories, reminders, editingSettled: accessoryEditingSettled, emit,
+  }));
+  Promise.all([startup, accessoryEditingSettled]).then(([, on]) => overlay.openFromSwitch(location.search, on));
   interaction.start().catch((error) => console.error('[Lumo] 窗口交互启动失败：', error));
   if (host) lowPower.start();
   console.info('[Lumo] main page started');

@@ -14,6 +14,14 @@ const collator = new Intl.Collator();
 /** @type {WeakMap<object[], {records: object, length: number, recs: any[], order: Int32Array, narrowed: {q: string, initials: boolean, matches: number[], shown: object | null}[]}>} */
 const prepared = new WeakMap();
 
+/**
+ * Builds what ranking this list needs (each name's record, the names' locale order), so
+ * that the first keystroke after the list arrives does not.
+ */
+export function prepareRanking(apps, records) {
+  prepare(apps, records);
+}
+
 function prepare(apps, records) {
   let p = prepared.get(apps);
   if (p && p.records === records && p.length === apps.length) return p;

@@ -18,6 +18,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 LUMO_BIN = Path(os.environ.get("LUMO_BIN", ROOT / "build" / "lumo"))
 ARTIFACTS = Path(os.environ.get("LUMO_E2E_ARTIFACTS", ROOT / "build" / "e2e-artifacts"))
+# Pass as extra_env to start the program with its accessory editing tools switched on.
+ACCESSORY_EDITING = {"LUMO_ACCESSORY_EDITING": "1"}
 
 
 class AutomationError(Exception):

@@ -5,15 +5,14 @@ changed through the page's own select; a new award refreshes the open page witho
 closing what the user opened. Real X input throughout."""
 import datetime
 import json
-import os
 import time
 
 import pytest
 
+from fake_clock import fake_clock_env, needs_faketime, set_offset
 from harness import Desktop
 
-FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-pytestmark = pytest.mark.skipif(not os.path.exists(FAKETIME), reason="libfaketime is not installed")
+pytestmark = needs_faketime
 
 
 def wait_for(cond, timeout=30, what="condition"):
@@ -72,17 +71,13 @@ def groups(app):
 class Clock:
     """The faked clock of the app: an offset from the real one, in seconds."""
 
-    def __init__(self, profile, offset, settle):
+    def __init__(self, profile, offset):
         self.rc = profile.root / "faketime.rc"
-        self.set(offset, settle)
+        self.set(offset)
 
-    def set(self, offset, settle=True):
+    def set(self, offset):
         self.offset = offset
-        self.rc.write_text(f"{offset:+d}\n")
-        if settle:
-            # The preload rereads the file only once its whole-second cache time has
-            # passed, which can take up to three seconds.
-            time.sleep(3.5)
+        set_offset(self.rc, offset)
 
 
 def ten_oclock(day):
@@ -117,9 +112,8 @@ def test_points_levels_days_and_a_live_refresh(launch_on, desktop, tall_screen, 
     screen = desktop if scale == 1 else tall_screen
     today = datetime.date.today()
     first_day, movie_day = today - datetime.timedelta(days=20), today - datetime.timedelta(days=5)
-    clock = Clock(profile, ten_oclock(first_day), settle=False)
-    app = launch_on(screen, profile, {"GDK_SCALE": str(scale), "LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": str(clock.rc),
-                                      "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+    clock = Clock(profile, ten_oclock(first_day))
+    app = launch_on(screen, profile, fake_clock_env(clock.rc, GDK_SCALE=str(scale)))
     app.wait_started("main")
     # The pet's window stays on top of the settings window and takes clicks while the
     # settings are shown: out of the way (its page keeps running).
@@ -143,6 +137,7 @@ def test_points_levels_days_and_a_live_refresh(launch_on, desktop, tall_screen, 
     assert [text(app, s) for s in ("#affinity-level", "#affinity-progress-text", "#affinity-next", "#affinity-today", "#affinity-status")] == [
         "1级", "0 / 6", "还需 6 点，升级到 2 级。", "今日获得 0 / 36 点", "共 0 条记录"]
     assert app.eval("search", "return document.getElementById('affinity-disabled').hidden") is True
+    assert app.eval("search", "return document.getElementById('affinity-chart').hidden") is True
     app.snapshot("search", f"affinity-empty-x{scale}")
 
     # Twenty days ago: 25 minutes of work, 5 points. The open page learns of it by itself.
@@ -206,3 +201,14 @@ def test_points_levels_days_and_a_live_refresh(launch_on, desktop, tall_screen, 
     assert app.eval("search", "return document.querySelector('.affinity-entry.open')?.dataset.entry") == sid
     assert [text(app, s) for s in ("#affinity-total", "#affinity-level", "#affinity-progress-text", "#affinity-today")] == [
         "21", "3级", "1 / 20", "今日获得 6 / 36 点"]
+
+    # The chart of the last 30 days: a bar on each day that earned, as high as its points.
+    bars = ("return Object.fromEntries([...document.querySelectorAll('#affinity-chart .chart-bar')]"
+            ".map((b) => [b.closest('.chart-column').dataset.date, [Number(b.dataset.value), b.getBoundingClientRect().height]]))")
+    eventually(lambda: {d: v[0] for d, v in app.eval("search", bars).items()},
+               {first_day.isoformat(): 5, movie_day.isoformat(): 10, today.isoformat(): 6})
+    assert app.eval("search", "return document.querySelectorAll('#affinity-chart .chart-column').length") == 30
+    got = app.eval("search", bars)
+    assert abs(got[movie_day.isoformat()][1] - 2 * got[first_day.isoformat()][1]) <= 1, got
+    app.eval("search", "document.getElementById('affinity-chart').scrollIntoView({block: 'nearest'}); return null")
+    app.snapshot("search", f"affinity-chart-x{scale}")

@@ -1,32 +1,23 @@
 """A wall clock stepped back while a session runs: the real binary, with its clock moved
 by libfaketime, still ends the session, starts the next one and exports and restores a backup."""
 import json
-import os
 import time
 
-import pytest
-
-FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+from fake_clock import fake_clock_env, needs_faketime, set_offset
 
 
-def _set_offset(rc, seconds):
-    rc.write_text(f"{seconds:+d}\n")
-    time.sleep(1.5)  # the library re-reads the file once a second
-
-
-@pytest.mark.skipif(not os.path.exists(FAKETIME), reason="libfaketime is not installed")
+@needs_faketime
 def test_a_session_survives_the_clock_stepping_back(launch, profile):
     rc = profile.root / "faketime.rc"
-    rc.write_text("+0\n")
-    app = launch(profile, {"LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": str(rc),
-                           "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+    set_offset(rc, 0)
+    app = launch(profile, fake_clock_env(rc))
     app.wait_started("main")
     assert "ok" in app.invoke("main", "companion_restore")
     sid = app.invoke("main", "companion_start", {"activityId": "work", "targetSeconds": 1500})["ok"]["sessionId"]
     time.sleep(2)
     assert app.invoke("main", "companion_checkpoint", {"sessionId": sid}) == {"ok": None}
 
-    _set_offset(rc, -120)
+    set_offset(rc, -120)
     for command in ("companion_checkpoint", "companion_pause", "companion_resume", "companion_checkpoint"):
         assert "ok" in app.invoke("main", command, {"sessionId": sid}), command
     done = app.invoke("main", "companion_finalize", {"sessionId": sid, "reason": "stopped"})

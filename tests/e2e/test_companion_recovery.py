@@ -3,15 +3,12 @@ mid-session comes back paused and continues or ends "interrupted" from the recov
 dialog; a quit from the tray comes back "normal"; a countdown run to zero completes
 once, shows the award card with its level-up, and while the archive folder refuses
 writes it shows the failure and retries no sooner than 5 s later."""
-import os
 import subprocess
 import time
 
-import pytest
-
 from companion_ui import click, click_at, pet_point, read_archive, settled, start_session, state, wait_ready
 
-FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+from fake_clock import fake_clock_env, needs_faketime, set_offset
 DIALOG_UP = "return !document.getElementById('companion-recovery').hidden"
 
 
@@ -110,18 +107,11 @@ def immutable(path, on):
     subprocess.run(["chattr", "+i" if on else "-i", str(path)], check=True)
 
 
-def set_clock(rc, seconds):
-    rc.write_text(f"{seconds:+d}\n")
-
-
-@pytest.mark.skipif(not os.path.exists(FAKETIME), reason="libfaketime is not installed")
+@needs_faketime
 def test_countdowns_complete_once_with_the_award_and_retry_a_refused_save(launch, profile):
     rc = profile.root / "faketime.rc"
-    set_clock(rc, 0)
-    # No cached clock: the page and the core must see a step of the clock at the same
-    # moment, or the core settles a session the page already saw reach zero at the old time.
-    app = started(launch, profile, {"LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": str(rc),
-                                    "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+    set_offset(rc, 0)
+    app = started(launch, profile, fake_clock_env(rc))
     # Every ended event, and every award card as it finished (its texts).
     app.eval("main", """window.__ended = []; window.addEventListener('lumo:companion-ended', (e) => __ended.push(e.detail));
         const card = document.getElementById('affinity-settlement'); window.__cards = [];
@@ -138,7 +128,7 @@ def test_countdowns_complete_once_with_the_award_and_retry_a_refused_save(launch
     session = start_session(app, "work", 0, 30)
     immutable(profile.archive_dir, True)
     try:
-        set_clock(rc, 1800)
+        set_offset(rc, 1800)
         app.wait_until("main", failures + " >= 1", 30)
         assert "陪伴结算保存失败，请重试" in toasts(app)
         assert app.eval("main", "return window.__lumoStage.companion().current?.id") == session["id"]
@@ -166,7 +156,7 @@ def test_countdowns_complete_once_with_the_award_and_retry_a_refused_save(launch
     # A 5-minute session run to zero: completed exactly once, one point, no level-up.
     app.wait_until("main", "return document.getElementById('affinity-settlement').hidden", 20)
     start_session(app, "work", 0, 5)
-    set_clock(rc, 2100)
+    set_offset(rc, 2100)
     app.wait_until("main", "return window.__ended.length === 2", 30)
     time.sleep(3)
     disk = read_archive(profile)

@@ -2,7 +2,6 @@
 pet, the radial, the companion menu, the duration picker, the countdown under the pet,
 pause and resume from its card, switching activities, stopping; each step checked
 against the archive on disk."""
-import os
 
 import pytest
 
@@ -10,6 +9,7 @@ from companion_ui import (
     choose, click, click_at, open_companion_menu, open_radial, open_timer_card, pet_point, pick_duration,
     read_archive, settled, start_session, state, timer_button, wait_ready,
 )
+from fake_clock import fake_clock_env, needs_faketime, set_offset
 from harness import Desktop
 
 # Records what the page shows over time: the countdown's texts, the ended events, the
@@ -157,9 +157,6 @@ def test_start_pause_switch_and_stop_with_the_mouse(app):
     assert app.eval("main", "return window.__lumoStage.errors") == []
 
 
-FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-
-
 @pytest.fixture
 def large_screen():
     d = Desktop(width=2560, height=1600)
@@ -167,13 +164,12 @@ def large_screen():
     d.close()
 
 
-@pytest.mark.skipif(not os.path.exists(FAKETIME), reason="libfaketime is not installed")
+@needs_faketime
 def test_every_layer_at_scale_two(launch_on, profile, large_screen):
     """Snapshots of each layer at twice the size: nothing clipped or misplaced."""
     rc = profile.root / "faketime.rc"
-    rc.write_text("+0\n")
-    env = {"GDK_SCALE": "2", "LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": str(rc),
-           "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+    set_offset(rc, 0)
+    env = fake_clock_env(rc, GDK_SCALE="2")
     app = launch_on(large_screen, profile, env)
     app.wait_started("main")
     wait_ready(app)
@@ -199,7 +195,7 @@ def test_every_layer_at_scale_two(launch_on, profile, large_screen):
     app.wait_until("main", "return document.getElementById('companion-switch').hidden", 10)
 
     # Thirty minutes later: the award with a level-up.
-    rc.write_text("+1800\n")
+    set_offset(rc, 1800)
     app.wait_until("main", "return document.getElementById('affinity-settlement').classList.contains('is-level-up')", 30)
     assert app.eval("main", "return document.getElementById('affinity-settlement-level').textContent") == "2级 · 升级啦"
     app.snapshot("main", "companion-award-level-up-scale2")

@@ -96,9 +96,9 @@ def wait_for(cond, what, timeout=60):
         time.sleep(0.2)
 
 
-def choose_file(app, path):
-    """"导入数据", then the desktop's file chooser: Ctrl+L, the path, Return."""
-    click(app, "#backup-import")
+def choose_file(app, path, button="#backup-import"):
+    """The button ("导入数据" unless told), then the desktop's file chooser: Ctrl+L, the path, Return."""
+    click(app, button)
     wait_for(lambda: chooser_open(app), "the file chooser did not open")
     # The window stays up while the chooser has the focus.
     assert app.window("search")["visible"]

@@ -280,3 +280,42 @@ def test_the_records_at_scale_two_and_empty(launch_on, tall_screen, profile):
     app.snapshot("search", "records-running-x2")
     click(app, '[data-action="projects"]')
     app.wait_until("search", "return !document.querySelector('[data-companion-panel=\"projects\"]').hidden", 15)
+    # No finished session: no chart (the running one is not counted until it ends).
+    assert app.eval("search", "return document.querySelector('[data-role=\"chart\"]').hidden") is True
+
+
+CHART_COLUMNS = """return [...document.querySelectorAll('[data-role="chart"] .chart-column')].map((c) => [c.dataset.date,
+    [...c.querySelectorAll('.chart-bar')].map((b) => [b.dataset.series, Number(b.dataset.value), b.getBoundingClientRect().height])]);"""
+
+
+@pytest.mark.parametrize("scale", [1, 2])
+def test_the_chart_of_the_last_thirty_days(launch_on, desktop, tall_screen, profile, scale):
+    write_archive(profile, recorded_history())
+    app = launch_on(desktop if scale == 1 else tall_screen, profile, {"GDK_SCALE": str(scale)})
+    open_records(app)
+    today = dt.date.today()
+    ago = lambda n: str(today - dt.timedelta(days=n))  # noqa: E731
+
+    # One column a day, today last; the recorded days stacked by activity, the older
+    # days out of range.
+    app.wait_until("search", "return document.querySelectorAll('[data-role=\"chart\"] .chart-bar').length > 0", 30)
+    columns = app.eval("search", CHART_COLUMNS)
+    assert [c[0] for c in columns] == [ago(n) for n in range(29, -1, -1)]
+    stacks = {date: [(s, v) for s, v, _ in bars] for date, bars in columns if bars}
+    assert stacks == {ago(0): [("movie", 125), ("work", 1500)], ago(1): [("game", 600)], ago(3): [("sleep", 715)],
+                      **{ago(n): [("work", 3660)] for n in (10, 14, 18, 22, 26)}}
+    height = {date: sum(h for *_, h in bars) for date, bars in columns}
+    assert abs(height[ago(0)] - height[ago(10)] * 1625 / 3660) <= 1.5, height
+    assert height[ago(2)] == 0
+    assert app.eval("search", "return [...document.querySelectorAll('[data-role=\"chart\"] .chart-key')].map((k) => k.textContent)") == [
+        "一起看电影", "一起工作", "一起玩游戏", "一起睡觉"]
+    app.snapshot("search", f"records-chart-x{scale}")
+
+    # A session finished now joins today's column.
+    sid = app.invoke("main", "companion_start", {"activityId": "game", "targetSeconds": 600})["ok"]["sessionId"]
+    app.wait_until("main", "return (await lumo.invoke('companion_overview')).current.effectiveSeconds >= 2", 20)
+    app.invoke("main", "companion_finalize", {"sessionId": sid, "reason": "stopped"})
+    app.wait_until("search", f"""const c = document.querySelector('[data-role="chart"] [data-date="{ago(0)}"]');
+        return [...c.querySelectorAll('.chart-bar')].map((b) => b.dataset.series).join() === 'movie,work,game';""", 30)
+
+

@@ -6,7 +6,6 @@ missed rows; outside presses; a list sent by the settings page replaces the caps
 The program's clock is moved with libfaketime (the page reads the same clock), so a
 reminder falls due without waiting for the wall clock."""
 import json
-import os
 import time
 from datetime import datetime, timedelta
 from zoneinfo import ZoneInfo
@@ -21,7 +20,7 @@ centre_of, click, click_at, info = companion_ui.centre_of, companion_ui.click, c
 open_radial, screen_point, settled, wait_ready = (companion_ui.open_radial, companion_ui.screen_point,
                                                   companion_ui.settled, companion_ui.wait_ready)
 
-FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+from fake_clock import fake_clock_env, needs_faketime, set_offset
 ZONE = "Asia/Shanghai"
 KEY = "lumo.reminders.v1"
 
@@ -63,23 +62,19 @@ def open_capsule(app):
 
 
 def set_clock(rc, program_now, zone_now):
-    """Moves the program's wall clock so that it reads `program_now` (libfaketime re-reads the file each second)."""
-    rc.write_text(f"{round((program_now - zone_now).total_seconds()):+d}\n")
+    """Moves the program's wall clock so that it reads `program_now`, and gives the page's
+    once-a-second check time to see it."""
+    set_offset(rc, (program_now - zone_now).total_seconds())
     time.sleep(1.6)
 
 
-def fake_clock_env(rc):
-    return {"TZ": ZONE, "LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": str(rc),
-            "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
-
-
-@pytest.mark.skipif(not os.path.exists(FAKETIME), reason="libfaketime is not installed")
+@needs_faketime
 def test_set_with_the_pickers_then_it_fires_with_jump_toast_and_notification(launch, profile):
     zone = ZoneInfo(ZONE)
     rc = profile.root / "faketime.rc"
-    rc.write_text("+0\n")
+    set_offset(rc, 0)
     with NotificationServer() as notices:
-        app = launch(profile, fake_clock_env(rc))
+        app = launch(profile, fake_clock_env(rc, TZ=ZONE))
         app.wait_started("main")
         wait_ready(app)
         open_capsule(app)
@@ -226,12 +221,12 @@ def test_history_outside_presses_and_a_list_from_the_settings_page(app):
     assert app.eval("main", "return window.__lumoStage.errors") == []
 
 
-@pytest.mark.skipif(not os.path.exists(FAKETIME), reason="libfaketime is not installed")
+@needs_faketime
 def test_a_damaged_huge_list_loads_what_is_valid_and_clock_jumps_fire_nothing_at_once(launch, profile):
     zone = ZoneInfo(ZONE)
     rc = profile.root / "faketime.rc"
-    rc.write_text("+0\n")
-    app = launch(profile, fake_clock_env(rc))
+    set_offset(rc, 0)
+    app = launch(profile, fake_clock_env(rc, TZ=ZONE))
     app.wait_started("main")
     wait_ready(app)
     now = app.eval("main", "return Date.now()")

@@ -1,6 +1,7 @@
 """The launcher panel on the real binary: finding by pinyin and initials, launching,
 recent programs, favourites, Escape and the window height, with real keys and clicks."""
 import json
+import re
 import subprocess
 import time
 
@@ -113,17 +114,43 @@ def _screen_point(app, selector):
     return int(w["inner"]["x"] + r[0] * w["scale"]), int(w["inner"]["y"] + r[1] * w["scale"])
 
 
-def _click(app, desktop, selector, button=1):
-    """Moves the pointer onto the page element `selector`, waits until the page has it
-    under the pointer (as a hand would pause on a menu item, which also takes down a
-    tooltip left over from the tile), then presses `button`."""
+def _hover(app, desktop, selector):
+    """Moves the pointer onto the page element `selector` and waits until the page has
+    it under the pointer."""
     x, y = _screen_point(app, selector)
     # From a point beside it, so the page sees the pointer arrive even when it already
     # rested at that spot before the page changed under it.
     desktop.xdotool("mousemove", x - 3, y - 3)
     desktop.xdotool("mousemove", x, y)
     app.wait_until("search", f"return document.querySelector({json.dumps(selector)}).matches(':hover')")
+
+
+def _click(app, desktop, selector, button=1):
+    """Moves the pointer onto the page element `selector`, waits until the page has it
+    under the pointer (as a hand would pause on a menu item, which also takes down a
+    tooltip left over from the tile), then presses `button`."""
+    _hover(app, desktop, selector)
     desktop.xdotool("click", str(button))
+
+
+def _tooltips_on_screen(desktop):
+    """The X windows of the tooltip type that are on screen (tooltips are children of
+    the root window, beside the window manager's frames)."""
+    run = lambda *cmd: subprocess.run(cmd, env=desktop.env(), capture_output=True, text=True).stdout  # noqa: E731
+    shown = []
+    for w in re.findall(r"^\s+(0x[0-9a-f]+)", run("xwininfo", "-root", "-children"), re.M):
+        if "_NET_WM_WINDOW_TYPE_TOOLTIP" in run("xprop", "-id", w, "_NET_WM_WINDOW_TYPE") \
+                and "IsViewable" in run("xwininfo", "-id", w):
+            shown.append(w)
+    return shown
+
+
+def _wait_tooltip(desktop, shown, timeout=20):
+    deadline = time.time() + timeout
+    while bool(_tooltips_on_screen(desktop)) != shown:
+        if time.time() > deadline:
+            raise AssertionError(f"a tooltip {'never showed' if shown else 'stayed on screen'}")
+        time.sleep(0.1)
 
 
 def _menu_inside_window(app):
@@ -196,10 +223,22 @@ def test_pin_a_favourite_from_the_card_menu_and_keep_it_after_a_restart(launch, 
     app.wait_until("search", "return document.querySelector('#search-results .result img') !== null")
     _wait_centred(app, desktop)
 
-    _click(app, desktop, "#search-results .result", 3)
+    # Resting on the tile brings up its tooltip; the card menu opened there takes it
+    # away, and it does not come back over the menu when the hand moves a little on
+    # the tile, beside the menu, and rests there.
+    _hover(app, desktop, "#search-results .result")
+    _wait_tooltip(desktop, True)
+    desktop.xdotool("click", "3")
     app.wait_until("search", "return !document.getElementById('card-menu').hidden")
     assert app.eval("search", "return document.getElementById('pin-app').textContent") == "添加为常用"
     _menu_inside_window(app)
+    _wait_tooltip(desktop, False)
+    x, y = _screen_point(app, "#search-results .result")
+    desktop.xdotool("mousemove", x - 4, y - 4)
+    deadline = time.time() + 3  # well past the toolkit's tooltip delay
+    while time.time() < deadline:
+        assert not _tooltips_on_screen(desktop), "the tile's tooltip came up over the card menu"
+        time.sleep(0.2)
     app.snapshot("search", "search-panel-card-menu")
 
     _click(app, desktop, "#pin-app")

@@ -1,6 +1,7 @@
 #include "core/host/fake/fake_host.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <tuple>
 
@@ -42,6 +43,26 @@ void FakeWindow::apply_deferred_resize() {
   if (!deferred_size_) return;
   std::tie(rect_.width, rect_.height) = *deferred_size_;
   deferred_size_.reset();
+  auto waits = std::move(height_waits_);
+  height_waits_.clear();
+  for (auto& [height, then] : waits) {
+    if (std::abs(rect_.height - height) <= 1)
+      then();
+    else
+      height_waits_.emplace_back(height, std::move(then));
+  }
+}
+void FakeWindow::when_inner_height(int physical_height, std::chrono::milliseconds limit, std::function<void()> then) {
+  last_height_limit_ = limit;
+  if (std::abs(rect_.height - physical_height) <= 1)
+    then();
+  else
+    height_waits_.emplace_back(physical_height, std::move(then));
+}
+void FakeWindow::expire_height_waits() {
+  auto waits = std::move(height_waits_);
+  height_waits_.clear();
+  for (auto& [height, then] : waits) then();
 }
 
 Result<bool> FakeAutostart::is_enabled() { if (read_error) return Err{*read_error}; return enabled; }

@@ -39,6 +39,7 @@ class FakeWindow : public Window {
   Status start_dragging() override { return Ok(); }
   Status toggle_maximize() override { return Ok(); }
   std::optional<Monitor> current_monitor() const override { return monitor_; }
+  void when_inner_height(int physical_height, std::chrono::milliseconds limit, std::function<void()> then) override;
 
   // Test controls.
   WindowSpec spec_;
@@ -52,10 +53,14 @@ class FakeWindow : public Window {
   // Like a busy window manager: a new inner size takes effect only on apply_deferred_resize().
   bool defer_resize_ = false;
   void apply_deferred_resize();
+  // Ends every pending when_inner_height as if its time limit had passed.
+  void expire_height_waits();
+  std::chrono::milliseconds last_height_limit_{0};
 
  private:
   Status maybe_fail();
   std::optional<std::pair<int, int>> deferred_size_;
+  std::vector<std::pair<int, std::function<void()>>> height_waits_;
 };
 
 class FakeAutostart : public AutostartService {

@@ -42,6 +42,7 @@ class WebWindow : public Window {
   Status toggle_maximize() override;
   std::optional<Monitor> current_monitor() const override;
   Status watch_seen(std::function<void(bool seen)> on_change) override;
+  void when_inner_height(int physical_height, std::chrono::milliseconds limit, std::function<void()> then) override;
 
   WebKitWebView* view() const { return view_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }

@@ -3,6 +3,8 @@
 
 #include "core/host/gtk/gtk_internal.h"
 
+#include <cmath>
+
 // X11 last: it defines macros (Status, Bool) that clash with ordinary names.
 #include <gdk/gdkx.h>
 #undef Status
@@ -40,6 +42,42 @@ void on_destroy(GtkWidget* widget, gpointer data) {
 
 void on_realize(GtkWidget* widget, gpointer) {
   if (auto* w = web_window_of(widget)) w->apply_pass_through();
+}
+
+
+// One pending when_inner_height: whichever of the size change and the time limit comes
+// first ends it. The widget is kept alive until then.
+struct HeightWait {
+  GtkWidget* widget;
+  int height;
+  std::function<void()> then;
+  gulong handler = 0;
+  guint timer = 0;
+};
+
+bool height_reached(GtkWidget* widget, int physical) {
+  return std::abs(gtk_widget_get_allocated_height(widget) * gtk_widget_get_scale_factor(widget) - physical) <= 1;
+}
+
+void end_wait(HeightWait* w) {
+  if (w->handler) g_signal_handler_disconnect(w->widget, w->handler);
+  if (w->timer) g_source_remove(w->timer);
+  std::function<void()> then = std::move(w->then);
+  g_object_unref(w->widget);
+  delete w;
+  then();
+}
+
+void on_height_allocated(GtkWidget* widget, GdkRectangle*, gpointer data) {
+  auto* w = static_cast<HeightWait*>(data);
+  if (height_reached(widget, w->height)) end_wait(w);
+}
+
+gboolean on_height_timeout(gpointer data) {
+  auto* w = static_cast<HeightWait*>(data);
+  w->timer = 0;  // this source ends by returning G_SOURCE_REMOVE
+  end_wait(w);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -251,6 +289,16 @@ std::optional<Monitor> WebWindow::current_monitor() const {
   GdkMonitor* m = gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), gw);
   if (!m) return std::nullopt;
   return GtkHost::monitor_info(m);
+}
+
+void WebWindow::when_inner_height(int physical_height, std::chrono::milliseconds limit, std::function<void()> then) {
+  if (height_reached(window_, physical_height)) {
+    then();
+    return;
+  }
+  auto* w = new HeightWait{GTK_WIDGET(g_object_ref(window_)), physical_height, std::move(then)};
+  w->handler = g_signal_connect_after(window_, "size-allocate", G_CALLBACK(on_height_allocated), w);
+  w->timer = g_timeout_add(guint(limit.count()), on_height_timeout, w);
 }
 
 }  // namespace lumo::gtkhost

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +23,7 @@ Err sys_error() { return Err{std::strerror(errno), errno == ENOENT ? ErrorKind::
 
 }  // namespace
 
-Result<std::string> read_regular_file(const std::string& path, RegularFileLimits limits) {
+Status read_regular_file_into(const std::string& path, RegularFileLimits limits, std::string& out) {
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (!limits.follow_links) flags |= O_NOFOLLOW;
   Fd f{::open(path.c_str(), flags)};
@@ -31,21 +32,26 @@ Result<std::string> read_regular_file(const std::string& path, RegularFileLimits
   if (::fstat(f.fd, &st) != 0) return sys_error();
   if (!S_ISREG(st.st_mode)) return Err{"not a regular file"};
   if (std::uint64_t(st.st_size) > limits.max_bytes) return Err{"file too large"};
-  // A regular file never blocks, but reads go back to the ordinary mode all the same.
-  ::fcntl(f.fd, F_SETFL, ::fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
-
-  std::string out;
-  out.reserve(size_t(st.st_size));
-  char buf[16384];
+  // Reads of a regular file never block, so the descriptor stays non-blocking. They go
+  // straight into `out`, one byte beyond the size seen: a file that grows is noticed.
+  std::size_t used = 0;
+  out.resize(std::size_t(st.st_size) + 1);
   for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (used == out.size()) out.resize(std::min(out.size() * 2, limits.max_bytes + 1));
+    ssize_t n = ::read(f.fd, out.data() + used, out.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return sys_error();
     if (n == 0) break;
-    // The file may grow while it is read.
-    if (out.size() + size_t(n) > limits.max_bytes) return Err{"file too large"};
-    out.append(buf, size_t(n));
+    used += std::size_t(n);
+    if (used > limits.max_bytes) return Err{"file too large"};
   }
+  out.resize(used);
+  return Ok();
+}
+
+Result<std::string> read_regular_file(const std::string& path, RegularFileLimits limits) {
+  std::string out;
+  if (auto s = read_regular_file_into(path, limits, out); !s) return std::move(s).take_error();
   return out;
 }
 

@@ -41,8 +41,10 @@ export class Accessories {
     this.loadError = null;
     this.epoch = 0;
     this.currentSlot = 'head';
-    /** Opens the alignment bench on an item; set by the editing tools when they exist. */
+    /** `(item, mode) => boolean`: opens the alignment bench on an item; set by the bench room. */
     this.onEdit = null;
+    /** Called as the bench is about to open (the settings overlay folds away). */
+    this.onBeforeBench = null;
     this.unlisten = [];
     this.disposed = false;
     if (listening) this.subscribe(listen);
@@ -196,8 +198,14 @@ export class Accessories {
     const runtime = this.running();
     await this.editing.settled();
     if (this.running() !== runtime || !this.editing.enabled()) return;
-    const item = runtime.accessories?.find(payload.id);
-    if (item) this.onEdit?.(item);
+    this.openBench(payload.id, 'edit');
+  }
+
+  /** Opens the alignment bench on a mounted accessory; false when there is no way in. */
+  openBench(id, mode = 'edit') {
+    const item = this.running()?.accessories?.find(id);
+    if (item && this.onEdit) this.onBeforeBench?.();
+    return Boolean(item && this.onEdit?.(item, mode));
   }
 
   async onImport(payload) {

@@ -3,6 +3,7 @@ import { getProfile } from '../../shared/characters.js';
 import { toasts } from '../menus/toast.js';
 import { Accessories, SAVE_FAILED } from './accessories.js';
 import { AccessoryManager } from './accessory_manager.js';
+import { NOT_A_MODEL } from './model_file.js';
 import { builtIn } from './slots.js';
 import { storeKey } from './store.js';
 import { makePet, makeProp, memoryStorage } from './test_rig.js';
@@ -117,10 +118,11 @@ describe('requests from the settings page', () => {
 
   it('an import that is not a model file is reported back as an error', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { accessories, sent } = await started();
+    const { accessories, sent, storage, runtime } = await started();
     await accessories.onImport({ characterId: 'lumo01', epoch: 0, name: 'a.glb', data: 'data:model/gltf-binary;base64,aGVsbG8=', slot: 'back' });
-    expect(sent.at(-1)[0]).toBe('accessories-error');
-    expect(sent.at(-1)[1]).toMatch(/glTF|JSON|Unexpected/i);
+    expect(sent.at(-1)).toEqual(['accessories-error', NOT_A_MODEL]);
     expect(accessories.currentSlot).toBe('back');
+    expect(runtime.current.accessories.list().map((item) => item.spec.id)).toEqual(['hat_default', 'hoe_work']);
+    expect(JSON.parse(storage.getItem(storeKey('lumo01'))).records).toHaveLength(2);
   });
 });

@@ -5,6 +5,7 @@ import { AnimationMixer, Box3, Euler, Group, MathUtils, Matrix4, Quaternion, Vec
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 import { assetUrl } from '../../shared/characters.js';
 import { normalizeNodeName } from '../../shared/node_names.js';
+import { checkTriangles, parseModel } from './model_file.js';
 
 export const NOT_INITIALISED = '配件系统还没初始化：先在模型加载后调 init(model)';
 export const CANCELLED = '角色已销毁，取消配饰加载';
@@ -23,12 +24,6 @@ const _euler = new Euler();
 const _offset = new Quaternion();
 
 const boneKey = (name) => normalizeNodeName(name).toLowerCase();
-
-function parseGlb(bytes) {
-  return new Promise((resolve, reject) => {
-    new GLTFLoader().parse(bytes, '', resolve, (error) => reject(error instanceof Error ? error : new Error(String(error))));
-  });
-}
 
 /** Releases the GPU-side resources of a loaded prop. */
 export function disposeObject(object) {
@@ -96,12 +91,19 @@ export class AccessoryManager {
     if (!this.context) throw new Error(NOT_INITIALISED);
     const { generation } = this;
     const { root } = this.context;
-    const parent = spec.mountMode === 'scene' ? root : this.findBone(spec.bone);
-    const gltf = bytes ? await parseGlb(bytes) : await this.loadUrl(spec.url);
+    // A prop of the scene slot has no bone: it hangs from the model root.
+    const parent = spec.mountMode === 'scene' || spec.bone === null ? root : this.findBone(spec.bone);
+    const gltf = bytes ? await parseModel(bytes) : await this.loadUrl(spec.url);
     const prop = gltf.scene;
     if (generation !== this.generation || !this.context) {
       disposeObject(prop);
       throw new Error(CANCELLED);
+    }
+    try {
+      checkTriangles(prop);
+    } catch (error) {
+      disposeObject(prop);
+      throw error;
     }
     const label = spec.name || spec.url;
     prop.updateMatrixWorld(true);

@@ -26,6 +26,11 @@ describe('finding the mount bone', () => {
     else expect((await added).parent.name).toBe('DEF-handR');
   });
 
+  it('hangs a bone-less prop of the scene slot from the model root', async () => {
+    const { m, pet } = manager();
+    expect((await m.add(spec({ slot: 'scene', bone: null }))).parent).toBe(pet.root);
+  });
+
   it('refuses a name two bones answer to', async () => {
     const { m, pet } = manager();
     const twin = pet.head.clone(false);

@@ -30,12 +30,14 @@ export class CardMenu {
    * @param {HTMLButtonElement} button its button (#pin-app)
    * @param {import('../favourites.js').Favourites} favourites
    * @param {() => void} changed called after the favourites changed
+   * @param {HTMLElement[]} tileRows the rows whose tiles' tooltips are held back while the menu is open
    */
-  constructor(element, button, favourites, changed) {
+  constructor(element, button, favourites, changed, tileRows = []) {
     this.element = element;
     this.button = button;
     this.favourites = favourites;
     this.changed = changed;
+    this.tileRows = tileRows;
     /** @type {{mode: 'add' | 'remove', target: {name: string, path: string}} | null} */
     this.open = null;
     this.onPress = () => this.press();
@@ -57,11 +59,33 @@ export class CardMenu {
     const { left, top } = menuPosition(x, y, el.offsetWidth, el.offsetHeight, view.innerWidth, view.innerHeight);
     el.style.left = `${left}px`;
     el.style.top = `${top}px`;
+    this.holdTooltips();
   }
 
   close() {
     this.open = null;
     this.element.hidden = true;
+    for (const row of this.tileRows) {
+      for (const tile of row.querySelectorAll('[data-held-title]')) {
+        tile.title = tile.dataset.heldTitle;
+        delete tile.dataset.heldTitle;
+      }
+    }
+  }
+
+  /**
+   * The menu opens at the pointer, over the tile it was opened on, and the pointer
+   * resting there would bring that tile's tooltip up over the menu: while the menu is
+   * open the tiles keep their titles aside. Called again for tiles drawn meanwhile.
+   */
+  holdTooltips() {
+    if (!this.open) return;
+    for (const row of this.tileRows) {
+      for (const tile of row.querySelectorAll('[title]')) {
+        tile.dataset.heldTitle = tile.title;
+        tile.removeAttribute('title');
+      }
+    }
   }
 
   press() {

@@ -1,9 +1,10 @@
 // The launcher: the input, the ranked result tiles, the favourites row and the card
 // menu; it sizes the window to what it shows and launches the chosen program.
 import { COMMANDS } from '../../shared/commands.js';
+import { EscapePresses } from '../escape_press.js';
 import { panelHeight } from '../height.js';
 import { keyAction } from '../keyboard.js';
-import { rankApps } from '../ranking.js';
+import { prepareRanking, rankApps } from '../ranking.js';
 import { CardMenu } from './card_menu.js';
 import { IconLoader, restorePlaceholderOnError } from './icons.js';
 import { favouriteTilesHtml, resultTileMarkups } from './tiles.js';
@@ -12,6 +13,9 @@ export const NO_MATCH_TEXT = '没有匹配的应用';
 const APPEAR_MS = 140;
 // How long after losing the focus the window is checked before it closes.
 const BLUR_GRACE_MS = 80;
+// Without idle callbacks: how long to wait before preparing, and the slice of work.
+const IDLE_WAIT_MS = 50;
+const IDLE_SLICE_MS = 8;
 
 export class SearchPanel {
   /**
@@ -54,7 +58,7 @@ export class SearchPanel {
     this.menu = new CardMenu($('card-menu'), $('pin-app'), favourites, () => {
       this.render();
       this.input.focus();
-    });
+    }, [this.resultsEl, this.favouritesEl]);
     this.listeners = [];
     this.#wire();
   }
@@ -90,12 +94,13 @@ export class SearchPanel {
       if (this.menu.isOpen && !this.menu.element.contains(e.target)) this.menu.close();
     }, true);
 
-    // Escape is ours alone, wherever the focus is.
+    // Escape is ours alone, wherever the focus is; a held Escape acts once.
+    const presses = new EscapePresses();
     const escape = (e) => {
       if (e.key !== 'Escape') return;
       e.preventDefault();
       e.stopImmediatePropagation();
-      if (e.type !== 'keydown' || e.repeat) return;
+      if (e.type !== 'keydown' || !presses.press(e.repeat, e.timeStamp)) return;
       // Acted on once the key event is answered: a window hidden while the web view
       // still owes the answer for its key press garbles the keys typed after it is
       // shown again.
@@ -164,12 +169,17 @@ export class SearchPanel {
     return this.input.value.trim();
   }
 
+  /** The applications shown for a query, best first (at most twelve). */
+  rank(query) {
+    return rankApps(this.apps, query, {
+      records: this.records, useCounts: this.launches.useCounts, recent: this.launches.recent,
+    });
+  }
+
   /** Ranks, rebuilds the tiles and the favourites row, sizes the window, loads icons. */
   render() {
     const query = this.query;
-    this.results = rankApps(this.apps, query, {
-      records: this.records, useCounts: this.launches.useCounts, recent: this.launches.recent,
-    });
+    this.results = this.rank(query);
     this.selected = Math.min(Math.max(this.selected, 0), Math.max(0, this.results.length - 1));
     this.drawResults(this.results);
     if (this.emptyEl.textContent !== NO_MATCH_TEXT) this.emptyEl.textContent = NO_MATCH_TEXT;
@@ -182,6 +192,7 @@ export class SearchPanel {
       this.favouritesHtml = favHtml;
     }
     this.favouritesEl.hidden = favs.length === 0;
+    this.menu.holdTooltips(); // tiles drawn while the menu is open (an index refresh)
     this.#requestHeight(panelHeight({ results: this.results.length, favorites: favs.length, query }));
     this.icons.load(this.favouritesEl.children, (t) => favs[Number(t.dataset.index)].path);
   }
@@ -242,13 +253,39 @@ export class SearchPanel {
     if (this.refreshing) return this.refreshing;
     this.refreshing = this.invoke(COMMANDS.indexApps)
       .then((apps) => {
-        this.apps = Array.isArray(apps) ? apps.filter((a) => a && typeof a.name === 'string' && typeof a.path === 'string') : [];
+        const list = Array.isArray(apps) ? apps.filter((a) => a && typeof a.name === 'string' && typeof a.path === 'string') : [];
+        // The same programs as last time keep the list, and with it what ranking had
+        // prepared for it: showing the window again costs the first keystroke nothing.
+        if (!sameApps(list, this.apps)) {
+          this.apps = list;
+          this.#prepareWhenIdle();
+        }
         this.render();
       }, (error) => console.warn('[search] index failed', error))
       .finally(() => {
         this.refreshing = null;
       });
     return this.refreshing;
+  }
+
+  /**
+   * Builds the name records of a new list a slice at a time while nobody types, then
+   * its name order; a keystroke that comes first builds what is still missing itself.
+   */
+  #prepareWhenIdle() {
+    const win = this.doc.defaultView;
+    const idle = win.requestIdleCallback
+      ? (f) => win.requestIdleCallback(f)
+      : (f) => win.setTimeout(() => f({ timeRemaining: () => IDLE_SLICE_MS }), IDLE_WAIT_MS);
+    const apps = this.apps;
+    let next = 0;
+    const step = (deadline) => {
+      if (apps !== this.apps || this.disposed) return;
+      while (next < apps.length && deadline.timeRemaining() > 1) this.records.get(apps[next++].name);
+      if (next < apps.length) idle(step);
+      else prepareRanking(apps, this.records);
+    };
+    idle(step);
   }
 
   /** Starts a program; on success records it, clears the query and closes the window. */
@@ -272,7 +309,12 @@ export class SearchPanel {
     this.closing = true;
     clearTimeout(this.blurTimer);
     this.menu.close();
-    this.settings.beforeWindowClose();
+    // Whatever the settings view does on its way out, the window closes.
+    try {
+      this.settings.beforeWindowClose();
+    } catch (error) {
+      console.warn('[search] settings reset failed', error);
+    }
     try {
       await this.invoke(COMMANDS.closeCommand);
     } catch {
@@ -299,12 +341,17 @@ export class SearchPanel {
   }
 
   dispose() {
+    this.disposed = true;
     clearTimeout(this.blurTimer);
     clearTimeout(this.appearTimer);
     for (const off of this.listeners.splice(0)) off();
     this.menu.dispose();
     this.icons.dispose();
   }
+}
+
+function sameApps(a, b) {
+  return a.length === b.length && a.every((x, i) => x.name === b[i].name && x.path === b[i].path);
 }
 
 function isEditable(el) {

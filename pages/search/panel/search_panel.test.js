@@ -114,6 +114,20 @@ describe('search panel', () => {
     expect(names()).toEqual(['Notes']);
   });
 
+  it('prepares a new list\'s names while idle, keeps an unchanged list and takes a changed one', async () => {
+    let answer = [WEIXIN, NOTES];
+    start({ [COMMANDS.indexApps]: () => answer.map((a) => ({ ...a })) });
+    await panel.refreshIndex();
+    await vi.waitFor(() => expect(panel.records.size).toBe(2)); // nothing typed yet
+    const first = panel.apps;
+    await panel.refreshIndex();
+    expect(panel.apps).toBe(first);
+    answer = [WEIXIN, { name: 'Notes 2', path: NOTES.path }];
+    await panel.refreshIndex();
+    await type('notes');
+    expect(names()).toEqual(['Notes 2']);
+  });
+
   it('launches the selected tile with Enter, records it and closes', async () => {
     const core = start();
     await panel.refreshIndex();
@@ -151,6 +165,20 @@ describe('search panel', () => {
     expect(other).not.toHaveBeenCalled();
     expect(core.count(COMMANDS.closeCommand)).toBe(1);
     expect(panel.hideWindow).toHaveBeenCalledTimes(1);
+  });
+
+  it('closes on an Escape the web view marks as a repeat when no press came just before', async () => {
+    const core = start();
+    panel.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, repeat: true }));
+    await settle();
+    expect(core.count(COMMANDS.closeCommand)).toBe(1);
+  });
+
+  it('closes the window even when the settings view fails on its way out', async () => {
+    const core = start();
+    vi.spyOn(panel.settings, 'beforeWindowClose').mockImplementation(() => { throw new Error('reset failed'); });
+    await panel.close();
+    expect(core.count(COMMANDS.closeCommand)).toBe(1);
   });
 
   it('escapes names and shows paths only for names that appear twice', async () => {
@@ -203,6 +231,26 @@ describe('favourites through the card menu', () => {
     expect(document.getElementById('card-menu').hidden).toBe(false);
     expect(document.getElementById('favorites').hidden).toBe(true);
     expect(console.warn).toHaveBeenCalledWith('[search] saving favorites failed', expect.anything());
+  });
+
+  it('holds the tiles\' tooltips back while the menu is open, tiles drawn meanwhile included', async () => {
+    localStorage.setItem(FAVORITES_KEY, JSON.stringify([NOTES]));
+    start();
+    await panel.refreshIndex();
+    await type('e');
+    const titles = () => [...document.querySelectorAll('.result, .favorite')].map((t) => t.getAttribute('title'));
+    const shown = titles();
+    expect(shown).toEqual(['Notes\n/apps/notes.desktop', '微信\n/apps/wechat.desktop', 'Notes']);
+    rightClick(tiles()[1]);
+    expect(titles()).toEqual([null, null, null]);
+    panel.apps = [NOTES, WEIXIN]; // an index refresh redraws the tiles under the open menu
+    panel.render();
+    expect(titles()).toEqual([null, null, null]);
+    document.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true })); // a press elsewhere closes it
+    expect(titles()).toEqual(shown);
+    rightClick(tiles()[0]);
+    await type('es'); // so does typing
+    expect(titles()).toEqual(['Notes\n/apps/notes.desktop', 'Notes']);
   });
 
   it('launches a favourite that is no longer indexed', async () => {

@@ -6,6 +6,7 @@ import { openCharacterChannel } from '../../shared/character_channel.js';
 import { COMMANDS, EVENTS } from '../../shared/commands.js';
 import { panelHeight } from '../height.js';
 import { ABOUT_HTML } from './about/about_body.js';
+import { ACCESSORIES_HTML, AccessoriesBody } from './accessories/accessories_body.js';
 import { AFFINITY_HTML, AffinityBody } from './affinity/affinity_body.js';
 import { CHARACTERS_HTML, CharactersBody } from './characters/characters_body.js';
 import { COMPANION_HTML, CompanionBody } from './companion/projects_body.js';
@@ -41,7 +42,7 @@ export class SettingsView {
 
   /** True while the view is switching windows or a file chooser is up; focus loss does not close then. */
   get transitioning() {
-    return this.guard.held || this.data?.choosing === true;
+    return this.guard.held || this.data?.choosing === true || this.accessories?.choosing === true;
   }
 
   /** Builds the view next to the search panel and listens for the core's requests. */
@@ -53,7 +54,7 @@ export class SettingsView {
     root.hidden = true;
     root.innerHTML = settingsHtml({
       general: GENERAL_HTML, companion: COMPANION_HTML, affinity: AFFINITY_HTML, characters: CHARACTERS_HTML,
-      search: SEARCH_HTML, reminders: REMINDERS_HTML, data: DATA_HTML, about: ABOUT_HTML,
+      accessories: ACCESSORIES_HTML, search: SEARCH_HTML, reminders: REMINDERS_HTML, data: DATA_HTML, about: ABOUT_HTML,
     });
     document.body.append(root);
     this.root = root;
@@ -83,8 +84,16 @@ export class SettingsView {
     this.back$.addEventListener('click', onBack);
     this.off.push(() => this.back$.removeEventListener('click', onBack));
 
-    // Accessory editing is off unless the core says otherwise: the tab goes then.
-    editingEnabled.then((on) => { if (!on && !this.disposed) this.tabs.remove('accessories'); });
+    // Accessory editing is off unless the core says otherwise: the tab goes then. The body
+    // is made only once it is on, so that no accessory event is sent otherwise.
+    editingEnabled.then((on) => {
+      if (this.disposed) return;
+      if (!on) { this.tabs.remove('accessories'); return; }
+      this.accessories = new AccessoriesBody({ root: this.tabs.body('accessories'), emit, listen, invoke, editing: true });
+      this.parts.push(this.accessories);
+      this.tabs.reveal('accessories');
+      this.accessories.load();
+    });
 
     const subscribe = async (event, fn) => {
       const off = await listen(event, fn);
@@ -109,6 +118,7 @@ export class SettingsView {
 
   #onTab(key) {
     if (key === 'reminders') this.reminders.render();
+    if (key === 'accessories') this.accessories?.load();
     if (key === 'characters') this.characters.refresh();
     if (key === 'companion') this.companion.open();
     if (key === 'affinity') this.affinity.open();

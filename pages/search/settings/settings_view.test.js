@@ -145,6 +145,23 @@ describe('switching between the panel and the settings view', () => {
     expect($('[data-setting="accessories"]')).not.toBeNull();
   });
 
+  it('sends no accessory event with editing off; with it on, shows the tab and asks once, and again on its click', async () => {
+    const accessoryEvents = (h) => h.emitted.filter(([e]) => e.startsWith('accessories-')).map(([e]) => e);
+    let h = await start();
+    for (const tab of document.querySelectorAll('.setting-tab')) tab.click();
+    $('#search-settings').click();
+    await flush();
+    vi.advanceTimersByTime(10000);
+    expect(accessoryEvents(h)).toEqual([]);
+    view.dispose();
+    h = await start({}, { editing: true });
+    expect($('[data-setting="accessories"]').hidden).toBe(false);
+    expect(accessoryEvents(h)).toEqual([EVENTS.accessoriesRequest]);
+    $('[data-setting="accessories"]').click();
+    await flush();
+    expect(accessoryEvents(h)).toEqual([EVENTS.accessoriesRequest, EVENTS.accessoriesRequest]);
+  });
+
   it('shows one body per tab', async () => {
     await start();
     $('[data-setting="about"]').click();

@@ -56,6 +56,12 @@ export class TabColumn {
     }
   }
 
+  /** Shows a tab hidden at load. */
+  reveal(key) {
+    const tab = this.root.querySelector(`.setting-tab[data-setting="${key}"]`);
+    if (tab) tab.hidden = false;
+  }
+
   /** Takes a tab and its body off the page. */
   remove(key) {
     this.root.querySelector(`.setting-tab[data-setting="${key}"]`)?.remove();

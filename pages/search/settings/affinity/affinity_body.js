@@ -6,6 +6,7 @@ import { EVENTS } from '../../../shared/commands.js';
 import { customRangeError, filterDate, levelProgress, rangeDates } from './affinity_format.js';
 import { listHtml, moreButton, statusText } from './affinity_markup.js';
 import { AffinityState, OVERVIEW_ERROR } from './affinity_state.js';
+import { PointsChart } from './points_chart.js';
 import { RangeMenu } from './range_menu.js';
 
 export { AFFINITY_HTML } from './affinity_markup.js';
@@ -25,6 +26,7 @@ export class AffinityBody {
       custom: $('affinity-custom'), from: $('affinity-from'), to: $('affinity-to'),
       error: $('affinity-error'), list: $('affinity-list'), more: $('affinity-more'),
     };
+    this.chart = new PointsChart({ root: $('affinity-chart'), invoke });
     this.scroller = root.closest('.settings-bodies') ?? root;
     this.errorLine = '';
     this.keepScroll = null;
@@ -154,6 +156,10 @@ export class AffinityBody {
       el.next.textContent = p.next;
       el.bar.style.width = `${(p.fraction * 100).toFixed(1)}%`;
       el.today.textContent = `今日获得 ${o.todayAwarded} / ${o.rule.dailyCap} 点`;
+      // Once per overview answer: a failed chart read is tried again with the next one.
+      this.chart.present(o.totalAffinity > 0);
+      if (o !== this.charted) this.chart.update(o.revision, this.now());
+      this.charted = o;
     }
     el.error.textContent = this.errorLine;
     el.error.hidden = !this.errorLine;
@@ -174,6 +180,7 @@ export class AffinityBody {
 
   dispose() {
     this.state.dispose();
+    this.chart.dispose();
     this.off?.();
     this.root.removeEventListener('click', this.onClick);
     this.range.dispose();

@@ -189,6 +189,18 @@ describe('the affinity list', () => {
     expect([text('#affinity-status'), $('#affinity-more').hidden]).toEqual(['共 0 条记录', true]);
   });
 
+  it('reads the chart once per overview answer, even while its read fails', async () => {
+    const core = fakeLedger({ perDay: [[0, 12], [2, 3]] });
+    mount(core);
+    const chartReads = () => core.calls.filter(([c]) => c === COMMANDS.affinityPageData).length;
+    await body.open();
+    click('[data-day-toggle="2026-12-14"]');
+    await vi.waitFor(() => expect(days()[1]).toEqual(['2026-12-14', true, 3]));
+    expect(chartReads()).toBe(1);
+    await body.refresh();
+    expect(chartReads()).toBe(2);
+  });
+
   it('shows list and day failures in place and retries them', async () => {
     const core = fakeLedger({ perDay: [[0, 2]] });
     mount(core);

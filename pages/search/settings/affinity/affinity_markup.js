@@ -27,6 +27,7 @@ export const AFFINITY_HTML = `
     <strong id="affinity-today">今日获得 0 / 36 点</strong>
     <span>陪伴结束后结算；每日上限仅按正式配置执行。</span>
   </div>
+  <div id="affinity-chart" hidden></div>
   <div class="affinity-list-head">
     <h3>获得记录</h3>
     <span id="affinity-status"></span>

@@ -1,5 +1,6 @@
 // The companionship body: its sub-tabs, the fixed list of companion projects, and
 // the records panel (records/).
+import { RecordsChart } from './records/chart.js';
 import { RecordsView } from './records/records_view.js';
 
 const PROJECTS = [
@@ -43,6 +44,7 @@ export class CompanionBody {
     this.records = invoke ? new RecordsView({
       root: root.querySelector('[data-companion-panel="records"]'), invoke, listen,
       visible: shown, recordsSelected: () => this.subTab === 'records', showProjects: () => this.select('projects'),
+      chart: (el) => new RecordsChart({ root: el, invoke }),
     }) : null;
   }
 

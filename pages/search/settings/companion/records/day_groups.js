@@ -28,19 +28,32 @@ function detailHtml(state) {
   </div>`;
 }
 
-function sessionHtml(s, state) {
+// A closed row's markup depends on its session alone: it is kept with the answer's
+// object, so a long list is not formatted again on every draw.
+const closedRows = new WeakMap();
+
+function rowHtml(s, open, busy) {
   const badge = reasonBadge(s.endReason);
-  const open = state.openSession === s.sessionId && (state.detail || state.detailError);
-  const id = escapeHtml(s.sessionId);
-  return `<div class="records-session-item">
-    <button type="button" class="records-session" data-action="session" data-id="${id}" aria-expanded="${open ? 'true' : 'false'}"${state.busySession === s.sessionId ? ' aria-busy="true"' : ''}>
+  return `<button type="button" class="records-session" data-action="session" data-id="${escapeHtml(s.sessionId)}" aria-expanded="${open ? 'true' : 'false'}"${busy ? ' aria-busy="true"' : ''}>
       ${activityIcon(s.activityId)}
       <span class="records-session-name">${escapeHtml(activityName(s.activityId))}</span>
       <span class="records-session-time">${escapeHtml(timeOfDay(s.startedAt))} — ${escapeHtml(timeOfDay(s.endedAt))}</span>
       <span class="records-session-duration">${escapeHtml(durationWords(s.effectiveSeconds, true))}</span>
       <span class="records-badge ${badge.tone}">${escapeHtml(badge.text)}</span>
       ${CHEVRON}
-    </button>
+    </button>`;
+}
+
+function sessionHtml(s, state) {
+  const open = state.openSession === s.sessionId && (state.detail || state.detailError);
+  const busy = state.busySession === s.sessionId;
+  let row = !open && !busy ? closedRows.get(s) : undefined;
+  if (row === undefined) {
+    row = rowHtml(s, open, busy);
+    if (!open && !busy) closedRows.set(s, row);
+  }
+  return `<div class="records-session-item">
+    ${row}
     ${open ? detailHtml(state) : ''}
   </div>`;
 }
@@ -69,13 +82,18 @@ function dayHtml(day, state, now) {
   </section>`;
 }
 
-/** The day groups, with a month heading before each month's first day when asked. */
-export function dayGroupsHtml(state, now, monthHeadings) {
+/**
+ * The day groups, with a month heading before each month's first day when asked: one
+ * element's markup per entry, so that only the entries that change are drawn again.
+ */
+export function dayGroupParts(state, now, monthHeadings) {
   let month = '';
-  return state.days.map((day) => {
+  const parts = [];
+  for (const day of state.days) {
     const m = day.date.slice(0, 7);
-    const heading = monthHeadings && m !== month ? `<h3 class="records-month">${monthHeading(day.date)}</h3>` : '';
+    if (monthHeadings && m !== month) parts.push(`<h3 class="records-month">${monthHeading(day.date)}</h3>`);
     month = m;
-    return heading + dayHtml(day, state, now);
-  }).join('');
+    parts.push(dayHtml(day, state, now));
+  }
+  return parts;
 }

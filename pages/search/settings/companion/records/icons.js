@@ -8,7 +8,7 @@ const ICONS = {
   sleep: svg('<path d="M19.5 14.5A7.5 7.5 0 0 1 9.5 4.5a7.5 7.5 0 1 0 10 10z"/>'),
 };
 
-/** The activity's icon; activities without one of their own use the laptop. */
-export const activityIcon = (id) => ICONS[id] ?? ICONS.work;
+/** The activity's icon in its colour; activities without one of their own use the laptop. */
+export const activityIcon = (id) => (ICONS[id] ? ICONS[id].replace('class="records-icon"', `class="records-icon activity-${id}"`) : ICONS.work);
 
 export const CHEVRON = '<svg class="records-chevron" viewBox="0 0 24 24" aria-hidden="true" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M6 9l6 6 6-6"/></svg>';

@@ -23,6 +23,7 @@ export const RECORDS_HTML = `
     <p class="records-error" data-role="custom-error" role="alert"></p>
   </div>
   <div class="records-list" role="region" aria-label="陪伴记录列表" data-role="list">
+    <div data-role="chart" hidden></div>
     <div data-role="current"></div>
     <div data-role="status" aria-live="polite"></div>
     <div data-role="groups"></div>

@@ -4,7 +4,7 @@
 import './records.css';
 import { COMMANDS, EVENTS } from '../../../../shared/commands.js';
 import { escapeHtml } from '../../../../shared/escape.js';
-import { dayGroupsHtml } from './day_groups.js';
+import { dayGroupParts } from './day_groups.js';
 import { Dropdown } from './dropdown.js';
 import { customRangeError, defaultFilters, queryFilters } from './filters.js';
 import { dayKey } from './formats.js';
@@ -23,9 +23,12 @@ export class RecordsView {
    * @param {{
    *   root: HTMLElement, invoke: Function, listen?: Function, visible: () => boolean,
    *   recordsSelected: () => boolean, showProjects: () => void, now?: () => number, timers?: object,
+   *   chart?: (root: HTMLElement) => {present(on: boolean): void, update(revision: number, now: number): unknown, dispose(): void},
    * }} deps
+   * `chart` builds the chart above the list in the element given; it is shown with every overview
+   * answer that counts a finished session, and told of its revision once the list is drawn.
    */
-  constructor({ root, invoke, listen, visible, recordsSelected, showProjects, now = Date.now, timers }) {
+  constructor({ root, invoke, listen, visible, recordsSelected, showProjects, now = Date.now, timers, chart }) {
     this.root = root;
     this.invoke = invoke;
     this.visible = () => visible() && recordsSelected();
@@ -35,6 +38,7 @@ export class RecordsView {
     root.innerHTML = RECORDS_HTML;
     this.$ = (role) => root.querySelector(`[data-role="${role}"]`);
     this.list = this.$('list');
+    this.chart = chart?.(this.$('chart')) ?? null;
     this.ticker = new Ticker((n) => this.#tick(n), timers);
     this.initialised = false;
     this.generation = 0;
@@ -140,12 +144,13 @@ export class RecordsView {
   reload() {
     this.#newGeneration();
     this.#emptyList();
-    this.list.scrollTop = 0;
-    this.render();
+    // The questions go out first: the core answers while the page draws.
     if (this.recordsSelected()) {
       this.loadOverview();
       this.loadDays(false);
     }
+    this.list.scrollTop = 0;
+    this.render();
   }
 
   #filterArgs() {
@@ -167,7 +172,14 @@ export class RecordsView {
     this.overview = answer;
     this.overviewError = '';
     this.midnightPending = false;
+    this.chart?.present(answer.finishedCount > 0);
+    this.#updateChart();
     this.#afterOverview();
+  }
+
+  /** The chart follows the overview's revision, read once the list has drawn its days. */
+  #updateChart() {
+    if (this.chart && this.overview && !this.daysLoading) this.chart.update(this.overview.revision, this.now());
   }
 
   #afterOverview() {
@@ -180,10 +192,16 @@ export class RecordsView {
     const g = this.generation;
     this.daysLoading = true;
     this.daysError = '';
+    let asked;
+    try {
+      asked = this.invoke(COMMANDS.companionDays, { ...this.#filterArgs(), cursor: next ? this.cursor : null });
+    } catch (error) {
+      asked = Promise.reject(error);
+    }
     this.render();
     let answer;
     try {
-      answer = await this.invoke(COMMANDS.companionDays, { ...this.#filterArgs(), cursor: next ? this.cursor : null });
+      answer = await asked;
     } catch (error) {
       if (g !== this.generation || !this.visible()) return;
       this.daysError = errorText(error);
@@ -203,6 +221,7 @@ export class RecordsView {
     this.hasMore = answer.hasMore;
     if (!next) this.#expandFirst();
     this.render();
+    this.#updateChart();
   }
 
   /** After a first page: today's group opens, else the newest one. */
@@ -290,6 +309,7 @@ export class RecordsView {
     if (wasEmpty) this.#expandFirst();
     this.render();
     this.list.scrollTop = scroll;
+    this.#updateChart();
 
     await Promise.all(days.filter((d) => expanded.has(d.date)).map((day) => this.#reloadSessions(day, expanded.get(day.date).sessions.length, g)));
     if (g !== this.generation) return;
@@ -393,7 +413,12 @@ export class RecordsView {
 
   #foldParts(selector) {
     const el = this.list.querySelector(selector);
-    return el && [el, el.previousElementSibling?.querySelector('.records-chevron')];
+    if (!el) return null;
+    // A fold leaves its styles on the element: the next draw builds its group anew.
+    const groups = this.$('groups');
+    const i = [...groups.children].findIndex((part) => part.contains(el));
+    if (i >= 0 && this.drawnGroups) this.drawnGroups[i] = null;
+    return [el, el.previousElementSibling?.querySelector('.records-chevron')];
   }
 
   async toggleDay(date) {
@@ -497,7 +522,7 @@ export class RecordsView {
     const count = this.$('count');
     count.textContent = this.totalCount == null ? '' : `共 ${this.totalCount} 条记录`;
     this.$('status').innerHTML = this.#statusHtml();
-    this.$('groups').innerHTML = dayGroupsHtml(this, this.now(), this.filters.range === 'all');
+    this.#drawGroups(dayGroupParts(this, this.now(), this.filters.range === 'all'));
     const more = this.root.querySelector('[data-action="more-days"]');
     more.hidden = !(this.hasMore && !this.daysError);
     more.disabled = this.daysLoading;
@@ -509,6 +534,31 @@ export class RecordsView {
         .find((el) => el.dataset.date === keep.date && el.dataset.id === keep.id);
       match?.focus({ preventScroll: true });
     }
+  }
+
+  /**
+   * Puts the groups in place, building again only the headings and days whose markup
+   * changed: opening a day or reading more of it leaves the rest of a long list alone.
+   */
+  #drawGroups(parts) {
+    const el = this.$('groups');
+    const drawn = this.drawnGroups;
+    this.drawnGroups = parts;
+    if (!drawn || el.children.length !== drawn.length) {
+      el.innerHTML = parts.join('');
+      return;
+    }
+    while (el.children.length > parts.length) el.lastElementChild.remove();
+    const changed = [];
+    parts.forEach((html, i) => { if (drawn[i] !== html) changed.push(i); });
+    if (!changed.length) return;
+    const template = el.ownerDocument.createElement('template');
+    template.innerHTML = changed.map((i) => parts[i]).join('');
+    const fresh = [...template.content.children];
+    changed.forEach((i, k) => {
+      if (i < el.children.length) el.children[i].replaceWith(fresh[k]);
+      else el.append(fresh[k]);
+    });
   }
 
   #statusHtml() {
@@ -530,6 +580,7 @@ export class RecordsView {
     this.disposed = true;
     this.#newGeneration();
     this.ticker.dispose();
+    this.chart?.dispose();
     this.off?.();
     this.root.removeEventListener('click', this.onClick);
     this.activity.dispose();

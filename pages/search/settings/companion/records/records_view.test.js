@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { COMMANDS } from '../../../../shared/commands.js';
+import { dayGroupParts } from './day_groups.js';
 import { RecordsView } from './records_view.js';
 
 const NOW = new Date(2026, 4, 20, 23, 59, 58).getTime();
@@ -25,7 +26,7 @@ function fakeCore(queues) {
 
 let view;
 let clock;
-function open(queues) {
+function open(queues, deps = {}) {
   document.body.innerHTML = '<div id="records"></div>';
   const core = fakeCore({ [COMMANDS.companionOverview]: [OVERVIEW], ...queues });
   clock = { now: NOW, ticks: null };
@@ -33,6 +34,7 @@ function open(queues) {
     root: document.getElementById('records'), invoke: core.invoke, visible: () => true, recordsSelected: () => true,
     showProjects: vi.fn(), now: () => clock.now,
     timers: { setInterval: (fn) => { clock.ticks = fn; return 1; }, clearInterval: () => { clock.ticks = null; } },
+    ...deps,
   });
   view.open();
   return core;
@@ -124,6 +126,36 @@ describe('records view', () => {
     expect(core.of(COMMANDS.companionDays).at(-1)).toMatchObject({ fromDate: '2026-05-15', toDate: '2026-05-21' });
   });
 
+  it('draws again only the groups that change, and ends as a whole draw would', async () => {
+    const rows = (from, n) => Array.from({ length: n }, (_, i) => ({
+      sessionId: `s${from + i}`, activityId: 'work', startedAt: NOW - (from + i) * 60_000,
+      endedAt: NOW - (from + i) * 60_000 + 30_000, effectiveSeconds: 30, endReason: 'completed',
+    }));
+    open({
+      [COMMANDS.companionDays]: [page([day('2026-05-20', 12), day('2026-05-19')], { hasMore: true, nextCursor: 'c' }),
+        page([day('2026-04-30')])],
+      [COMMANDS.companionSessions]: [{ sessions: rows(0, 10), nextCursor: 'n', hasMore: true, stale: false },
+        { sessions: rows(10, 2), nextCursor: null, hasMore: false, stale: false }],
+    });
+    await flush();
+    await flush();
+    const groups = $('[data-role="groups"]');
+    const [today, yesterday] = groups.children;
+    expect(today.querySelectorAll('.records-session')).toHaveLength(10);
+    $('[data-action="more-sessions"]').click();
+    await flush();
+    expect(groups.children[0]).not.toBe(today);
+    expect(groups.children[0].querySelectorAll('.records-session')).toHaveLength(12);
+    expect(groups.children[1]).toBe(yesterday);
+    $('[data-action="more-days"]').click();
+    await flush();
+    expect(dates()).toEqual(['2026-05-20', '2026-05-19', '2026-04-30']);
+    expect(groups.children[1]).toBe(yesterday);
+    const whole = document.createElement('div');
+    whole.innerHTML = dayGroupParts(view, clock.now, false).join('');
+    expect(groups.innerHTML).toBe(whole.innerHTML);
+  });
+
   it('shows a failed day page with its text and retries from where it stood', async () => {
     const core = open({ [COMMANDS.companionDays]: [new Error('磁盘不可用'), page([day('2026-05-20')])] });
     await flush();
@@ -135,5 +167,26 @@ describe('records view', () => {
     expect(core.of(COMMANDS.companionDays)).toHaveLength(2);
     // Today's group opened by itself and asked for its sessions.
     expect(core.of(COMMANDS.companionSessions).at(-1)).toMatchObject({ day: '2026-05-20', cursor: null });
+  });
+
+  it('updates the chart once the first day page is drawn, and with the revision of every later overview', async () => {
+    let release;
+    const chart = { present: vi.fn(), update: vi.fn(), dispose: vi.fn() };
+    open({
+      [COMMANDS.companionOverview]: [{ ...OVERVIEW, revision: 4 }, { ...OVERVIEW, revision: 5 }],
+      [COMMANDS.companionDays]: [() => new Promise((resolve) => { release = resolve; }), page([day('2026-05-20')])],
+    }, { chart: () => chart });
+    await flush();
+    // The overview is in but the list is still on its way: the chart takes its place and waits for it.
+    expect(chart.present.mock.calls).toEqual([[true]]);
+    expect(chart.update).not.toHaveBeenCalled();
+    release(page([day('2026-05-20')]));
+    await flush();
+    expect(chart.update.mock.calls).toEqual([[4, NOW]]);
+    for (let i = 1; i <= 15; i += 1) clock.ticks();
+    await flush();
+    expect(chart.update.mock.calls.at(-1)).toEqual([5, NOW]);
+    view.dispose();
+    expect(chart.dispose).toHaveBeenCalled();
   });
 });

@@ -1,0 +1,413 @@
+#!/usr/bin/env python3
+"""Memory of the idle pet over hours, per process, against a bare WebKitGTK page.
+
+One run, on its own Xvfb + openbox (software GL):
+  * the real `build/lumo`, clicked on the pet every 20 s;
+  * the baseline `bare_skinned.py`: a bare WebKitGTK window drawing a plain skinned
+    mesh with three.js (no Lumo code), started with the same environment.
+Every process of each (the core or the baseline's UI process, the WebKit web and
+network processes, any helper) is sampled every 30 s from /proc/<pid>/smaps_rollup:
+PSS and anonymous PSS, per process. Memory swings by 10-20 MB with each garbage
+collection, so each 5-minute window is summarised by its low point (of the sum over
+all processes, and of each role on its own). The report sets the last complete
+window's low against that of minutes 1-5, for Lumo and for the baseline, with the
+load average.
+
+Usage:
+  dbus-run-session -- python3 bench/stage/memory.py [minutes=120] [options]
+Options:
+  --interval S        seconds between samples (default 30)
+  --click-every S     seconds between clicks on the pet (default 20)
+  --env KEY=VALUE     set for both programs (repeatable), e.g. JSC_useJIT=0
+  --lumo-env KEY=VALUE   set for Lumo only (repeatable)
+  --bare ARG          passed to the baseline (repeatable), e.g. --bare=--aa=0
+  --no-bare           run Lumo alone
+  --variant NAME      change the running pet page for an A/B run (repeatable):
+                      aa0 (antialiasing off), fps30 (draw at most 30 frames a second),
+                      no-bone-upload (the bone texture is uploaded no more: the pose freezes);
+                      give the baseline the same with --bare=--aa=0, --bare=--fps=30, --bare=--bones=0
+  --park-pointer      after each click move the pointer far from the pet, so the cursor
+                      probe idles (every 200 ms) instead of following it (every 16 ms)
+  --lumo-bin PATH     the program to measure (default build/lumo)
+  --samples FILE      also write every sample as one JSON line to FILE
+  --report FILE       print the tables of a samples file (of a run still going, say) and stop
+Target: Lumo's last-window low <= 5 % above its minutes 1-5 low.
+"""
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(HERE))
+from harness import App, Desktop, Profile  # noqa: E402
+from idle_cost import click_pet  # noqa: E402
+
+WINDOW_S = 300
+FIRST_FROM_S = 60  # the first window is minutes 1-5: start-up settles in the first minute
+ROLES = {"WebKitWebProces": "web", "WebKitNetworkPr": "network", "WebKitGPUProces": "gpu"}
+
+
+# --- processes ------------------------------------------------------------------
+
+def _stat(pid):
+    text = Path(f"/proc/{pid}/stat").read_text()
+    fields = text[text.rindex(")") + 2:].split()
+    return int(fields[1]), int(fields[3])  # ppid, session id
+
+
+def family(root):
+    """The root process, its descendants and every process of its session."""
+    parent, session = {}, {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                parent[int(entry)], session[int(entry)] = _stat(entry)
+            except (OSError, ValueError):
+                pass
+    try:
+        sid = session[root]
+    except KeyError:
+        return []
+    members = {pid for pid, s in session.items() if s == sid} | {root}
+    grew = True
+    while grew:
+        more = {pid for pid, pp in parent.items() if pp in members} - members
+        members |= more
+        grew = bool(more)
+    return sorted(members)
+
+
+def role(pid, root):
+    if pid == root:
+        return "ui"
+    try:
+        comm = Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return "gone"
+    return ROLES.get(comm, comm)
+
+
+def smaps(pid):
+    """PSS and anonymous PSS in MB, or None for a process that has gone."""
+    out = {}
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            key, _, rest = line.partition(":")
+            if key in ("Pss", "Pss_Anon", "Rss"):
+                out[key] = int(rest.split()[0]) / 1024
+    except OSError:
+        return None
+    return out if "Pss" in out else None
+
+
+def sample(root):
+    procs = []
+    for pid in family(root):
+        m = smaps(pid)
+        if m:
+            procs.append({"pid": pid, "role": role(pid, root), "pss": m["Pss"],
+                          "anon": m.get("Pss_Anon", 0.0), "rss": m.get("Rss", 0.0)})
+    by_role = {}
+    for p in procs:
+        r = by_role.setdefault(p["role"], {"pss": 0.0, "anon": 0.0})
+        r["pss"] += p["pss"]
+        r["anon"] += p["anon"]
+    return {"procs": procs, "roles": by_role,
+            "pss": sum(p["pss"] for p in procs), "anon": sum(p["anon"] for p in procs)}
+
+
+# --- windows --------------------------------------------------------------------
+
+def window_of(t):
+    if t < FIRST_FROM_S:
+        return None
+    return int(t // WINDOW_S)
+
+
+def window_lows(samples):
+    """{window: {"pss", "anon", "roles": {role: {"pss", "anon"}}, "fps"}} of the low points."""
+    out = {}
+    for s in samples:
+        w = window_of(s["t"])
+        if w is None:
+            continue
+        low = out.setdefault(w, {"pss": float("inf"), "anon": float("inf"), "roles": {}, "n": 0, "fps": []})
+        low["n"] += 1
+        low["pss"] = min(low["pss"], s["pss"])
+        low["anon"] = min(low["anon"], s["anon"])
+        for r, v in s["roles"].items():
+            lr = low["roles"].setdefault(r, {"pss": float("inf"), "anon": float("inf")})
+            lr["pss"] = min(lr["pss"], v["pss"])
+            lr["anon"] = min(lr["anon"], v["anon"])
+        if s.get("fps") is not None:
+            low["fps"].append(s["fps"])
+    return out
+
+
+def label(w):
+    return "1-5" if w == 0 else f"{w * 5}-{w * 5 + 5}"
+
+
+def print_table(name, samples, complete_until):
+    lows = window_lows(samples)
+    if not lows:
+        return None
+    roles = sorted({r for low in lows.values() for r in low["roles"]}, key=lambda r: (r != "ui", r != "web", r))
+    head = f"{'minutes':>9} {'sum PSS':>8} {'sum anon':>8} " + " ".join(f"{r + ' PSS/anon':>18}" for r in roles)
+    print(f"\n{name}: low point of each 5-minute window (MB)")
+    print(head + f" {'fps':>6} {'n':>3}")
+    for w in sorted(lows):
+        low = lows[w]
+        cells = []
+        for r in roles:
+            v = low["roles"].get(r)
+            cells.append(f"{v['pss']:>8.1f}/{v['anon']:<8.1f}" if v else f"{'-':>18}")
+        fps = sum(low["fps"]) / len(low["fps"]) if low["fps"] else float("nan")
+        mark = "" if (w + 1) * WINDOW_S <= complete_until else "  (incomplete)"
+        print(f"{label(w):>9} {low['pss']:>8.1f} {low['anon']:>8.1f} " + " ".join(cells) + f" {fps:>6.1f} {low['n']:>3}{mark}")
+    complete = [w for w in lows if (w + 1) * WINDOW_S <= complete_until]
+    if 0 not in lows or not complete or max(complete) == 0:
+        return None
+    last = max(complete)
+    drawn = [s["frames"] for s in samples if s.get("frames") is not None and window_of(s["t"]) in (0, last)]
+    span = drawn[-1] - drawn[0] if len(drawn) > 1 else 0
+    for key, what in (("anon", "sum anon"), ("pss", "sum PSS")):
+        first, end = lows[0][key], lows[last][key]
+        # On a loaded machine the frame rate, and with it any growth that comes with drawing, varies.
+        per_frames = f"; {1000 * (end - first) / span:+.2f} MB per 1000 frames ({span} frames)" if span > 0 else ""
+        print(f"{name} {what}: minutes {label(last)} low {end:.1f} MB vs minutes 1-5 low {first:.1f} MB: "
+              f"{end - first:+.1f} MB, {100 * (end / first - 1):+.1f} %{per_frames}")
+    return end / first
+
+
+def page(app, js, timeout=300):
+    """Runs `js` in the pet page, waiting long: a loaded machine can keep the page busy for a minute.
+    After a timeout the channel is opened anew, so a late answer is not taken for the next one's."""
+    try:
+        return app.eval("main", js, timeout=timeout)
+    except TimeoutError:
+        app.disconnect()
+        app.connect(60)
+        raise
+
+
+# --- A/B variants of the running page, applied through the automation channel ------
+
+VARIANTS = {
+    # A new renderer without antialiasing takes the old one's place and its frame loop.
+    "aa0": """
+        const { stage } = window.__lumoStage.internals();
+        const old = stage.renderer;
+        old.setAnimationLoop(null);
+        const r = new old.constructor({ antialias: false, alpha: true });
+        r.setPixelRatio(old.getPixelRatio());
+        r.setSize(window.innerWidth, window.innerHeight);
+        r.setClearColor(0x000000, 0);
+        r.toneMapping = old.toneMapping;
+        r.toneMappingExposure = old.toneMappingExposure;
+        old.domElement.replaceWith(r.domElement);
+        old.dispose();
+        old.forceContextLoss();
+        stage.renderer = r;
+        r.setAnimationLoop(stage.frame);
+        return r.getContext().getContextAttributes().antialias === false;""",
+    "fps30": """
+        const { stage } = window.__lumoStage.internals();
+        let last = 0;
+        stage.renderer.setAnimationLoop((now) => {
+          if (now - last < 1000 / 30 - 2) return;
+          last = now;
+          stage.frame(now);
+        });
+        return true;""",
+    "no-bone-upload": """
+        const { stage } = window.__lumoStage.internals();
+        let n = 0;
+        stage.scene.traverse((o) => {
+          if (o.isSkinnedMesh) { o.skeleton.update = () => {}; n++; }
+        });
+        return n > 0;""",
+}
+
+
+# --- the baseline ---------------------------------------------------------------
+
+class Bare:
+    def __init__(self, desktop, profile, env, args):
+        full = desktop.env()
+        full.update(profile.env())
+        full.update(env)
+        full["NO_AT_BRIDGE"] = "1"
+        self.frames = None
+        self.proc = subprocess.Popen(["/usr/bin/python3", str(HERE / "bare_skinned.py"), *args], env=full,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                     start_new_session=True, cwd=str(profile.root))
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            if line.startswith("frames "):
+                self.frames = int(line.split()[1])
+
+    def stop(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, 9)
+            self.proc.wait(30)
+
+
+def report(path):
+    series = {}
+    for line in Path(path).read_text().splitlines():
+        s = json.loads(line)
+        series.setdefault(s.pop("who"), []).append(s)
+    for name, samples in series.items():
+        loads = [s["load"] for s in samples]
+        print(f"{name}: {len(samples)} samples over {samples[-1]['t'] / 60:.1f} min, "
+              f"load average {min(loads):.1f}-{max(loads):.1f} (mean {sum(loads) / len(loads):.1f})")
+        print_table(name, samples, samples[-1]["t"])
+
+
+# --- run ------------------------------------------------------------------------
+
+def pairs(items):
+    out = {}
+    for item in items:
+        key, _, value = item.partition("=")
+        out[key] = value
+    return out
+
+
+def main():
+    # Stopped with kill, the run still takes down its X server and programs.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("minutes", nargs="?", type=float, default=120)
+    p.add_argument("--interval", type=float, default=30)
+    p.add_argument("--click-every", type=float, default=20)
+    p.add_argument("--env", action="append", default=[])
+    p.add_argument("--lumo-env", action="append", default=[])
+    p.add_argument("--bare", action="append", default=[])
+    p.add_argument("--no-bare", action="store_true")
+    p.add_argument("--park-pointer", action="store_true")
+    p.add_argument("--lumo-bin")
+    p.add_argument("--samples")
+    p.add_argument("--variant", action="append", default=[], choices=sorted(VARIANTS))
+    p.add_argument("--report")
+    a = p.parse_args()
+    if a.report:
+        report(a.report)
+        return
+
+    common = pairs(a.env)
+    print(f"memory.py {a.minutes:g} min, sample every {a.interval:g} s, click every {a.click_every:g} s; "
+          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
+          flush=True)
+    desktop = Desktop()
+    lumo_profile, bare_profile = Profile(), Profile()
+    app = App(desktop, lumo_profile, extra_env={**common, **pairs(a.lumo_env)},
+              binary=Path(a.lumo_bin).resolve() if a.lumo_bin else None)
+    bare = None
+    out = open(a.samples, "a") if a.samples else None
+    series = {"lumo": [], "bare": []}
+    try:
+        app.connect(300)
+        deadline = time.time() + 900
+        while not page(app, "return document.documentElement.dataset.modelStatus === 'loaded'"):
+            if time.time() > deadline:
+                raise RuntimeError("the model did not load in 15 minutes")
+            time.sleep(1)
+        for v in a.variant:
+            if page(app, VARIANTS[v]) is not True:
+                raise RuntimeError(f"variant {v} did not apply")
+        outer = app.window("main")["outer"]
+        if not a.no_bare:
+            # Beside the pet's window, never over it: the clicks must land on the pet.
+            x = 40 if outer["x"] >= 700 else outer["x"] + outer["width"] + 40
+            bare = Bare(desktop, bare_profile, common, [f"--x={x}", "--y=40", *a.bare])
+        t0 = time.time()
+        next_sample = next_click = t0
+        last_frames = {"lumo": (t0, page(app, "return window.__lumoStage.info().frames")), "bare": (t0, 0)}
+        clicks = 0
+        printed_window = 0
+        while True:
+            now = time.time()
+            t = now - t0
+            if t >= a.minutes * 60:
+                break
+            if app.proc.poll() is not None:
+                print(f"lumo exited with {app.proc.returncode} at {t / 60:.1f} min", flush=True)
+                break
+            if now >= next_click:
+                try:
+                    click_pet(app)
+                    clicks += 1
+                    if a.park_pointer:
+                        desktop.xdotool("mousemove", 1900, 1070)  # a corner neither window reaches
+                except Exception as e:  # a missed click is reported, not fatal to a two-hour run
+                    print(f"click failed at {t / 60:.1f} min: {e!r}", flush=True)
+                    if isinstance(e, TimeoutError):
+                        app.disconnect()
+                        app.connect(60)
+                next_click += a.click_every
+            if now >= next_sample:
+                load = os.getloadavg()
+                for name, root in (("lumo", app.proc.pid), ("bare", bare.proc.pid if bare else None)):
+                    if root is None:
+                        continue
+                    s = sample(root)
+                    try:
+                        frames = page(app, "return window.__lumoStage.info().frames") if name == "lumo" else bare.frames
+                    except TimeoutError:
+                        frames = None
+                    t_prev, f_prev = last_frames[name]
+                    s["fps"] = None if frames is None or now == t_prev else (frames - f_prev) / (now - t_prev)
+                    if frames is not None:
+                        last_frames[name] = (now, frames)
+                    s.update(t=t, load=load[0], frames=frames, clicks=clicks if name == "lumo" else None)
+                    series[name].append(s)
+                    if out:
+                        out.write(json.dumps({"who": name, **s}) + "\n")
+                        out.flush()
+                    roles = " ".join(f"{r} {v['pss']:.0f}/{v['anon']:.0f}" for r, v in sorted(s["roles"].items()))
+                    fps = f"{s['fps']:.1f}" if s["fps"] is not None else "-"
+                    print(f"{t / 60:6.1f} min {name:4} PSS {s['pss']:6.1f} anon {s['anon']:6.1f} MB  [{roles}]  "
+                          f"fps {fps} load {load[0]:.2f}", flush=True)
+                next_sample += a.interval
+                w = window_of(t)
+                if w is not None and w > printed_window:
+                    printed_window = w
+                    for name in series:
+                        print_table(name, series[name], t)
+                    sys.stdout.flush()
+            time.sleep(max(0.05, min(next_click, next_sample) - time.time()))
+        end = time.time() - t0
+        jumps = page(app, "return window.__lumoStage.info().jumps") if app.proc.poll() is None else "?"
+        print(f"\n=== after {end / 60:.1f} min: {clicks} clicks, {jumps} jumps; "
+              f"load average {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+        ratio = print_table("lumo", series["lumo"], end)
+        bare_ratio = print_table("bare", series["bare"], end) if bare else None
+        if ratio is not None:
+            verdict = "holds" if ratio <= 1.05 else "misses"
+            base = f"; baseline {bare_ratio:.3f}" if bare_ratio is not None else ""
+            print(f"lumo last-window/first-window low: {ratio:.3f} (target <= 1.05: {verdict}){base}")
+    finally:
+        if out:
+            out.close()
+        if bare:
+            bare.stop()
+        app.stop()
+        desktop.close()
+        lumo_profile.cleanup()
+        bare_profile.cleanup()
+
+
+if __name__ == "__main__":
+    main()
