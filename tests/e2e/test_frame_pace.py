@@ -1,11 +1,15 @@
 """The pet's frame loop on the real binary: a click after an idle stretch shows the
 jump at once; the low-power pace is switched on in the settings with a real click and
-survives a restart."""
+survives a restart; a window laid over the pet stops the loop until it goes."""
+import select
+import subprocess
 import time
+from pathlib import Path
 
 from companion_ui import click_at, pet_point, wait_ready
 from test_settings_view import click_search, open_from_radial
 
+HERE = Path(__file__).parent
 POWER = "return localStorage.getItem('lumo.power.v1')"
 
 
@@ -71,3 +75,45 @@ def test_the_low_power_pace_from_the_settings_survives_a_restart(launch, profile
     runs, _ = frames_in(again, 3)
     assert 0 < runs <= 3 * 33, runs  # at most 30 a second (and the machine may give fewer)
 
+
+def _cover(desktop, x, y, width, height):
+    """Shows cover_window.py over the given screen rectangle; returns the running process."""
+    cover = subprocess.Popen(["/usr/bin/python3", str(HERE / "cover_window.py"), *map(str, (x, y, width, height))],
+                             env=desktop.env(), stdout=subprocess.PIPE, text=True)
+    ready, _, _ = select.select([cover.stdout], [], [], 30)
+    assert ready and cover.stdout.readline().strip() == "ready", "the covering window did not show"
+    wid = desktop.xdotool("search", "--sync", "--name", "^lumo-cover$").split()[0]
+    desktop.xdotool("windowmove", "--sync", wid, x, y)
+    return cover
+
+
+def _end(cover):
+    cover.terminate()
+    cover.wait(10)
+
+
+def test_a_window_laid_over_the_pet_stops_its_frames_until_it_goes(app, desktop):
+    wait_ready(app)
+    app.eval("main", "window.__lumoStage.setLowPower(true)")
+    outer = app.window("main")["outer"]
+    x, y, width, height = outer["x"], outer["y"], outer["width"], outer["height"]
+
+    # A strip of the pet's window still shows: it keeps drawing.
+    cover = _cover(desktop, x, y, width, height - 2)
+    try:
+        time.sleep(1)
+        runs, _ = frames_in(app, 1)
+        assert runs > 0 and info(app)["unseen"] is False
+    finally:
+        _end(cover)
+
+    cover = _cover(desktop, x - 20, y - 20, width + 40, height + 40)
+    try:
+        wait_for(lambda: info(app)["unseen"], what="the pet's window to count as covered")
+        runs, _ = frames_in(app, 2)
+        assert runs == 0, runs
+    finally:
+        _end(cover)
+    wait_for(lambda: info(app)["unseen"] is False, what="the pet's window to count as seen again")
+    runs, _ = frames_in(app, 1)
+    assert runs > 0

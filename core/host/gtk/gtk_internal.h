@@ -4,7 +4,7 @@
 // windows.cpp (WebWindow and window creation), scheme.cpp (lumo://app), tray.cpp,
 // hotkey.cpp, monitors.cpp (monitors, pointer, focused window), opener.cpp,
 // autostart_xdg.cpp, page_boundary.cpp, downloads.cpp, automation.cpp, visibility.cpp
-// (whether the user can see a window).
+// (whether the user can see a window) with covered.cpp (the geometry of it).
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
