@@ -365,25 +365,14 @@ std::vector<AppEntry> scan_apps(const ScanRoots& roots, const EntryEnv& env) {
     packaged.walk_root(dir);
   }
 
-  // Sorted in place: order[k] is the entry that belongs at k. std::string compares bytes
-  // as unsigned char, and a prefix sorts first.
+  // std::string compares bytes as unsigned char, and a prefix sorts first.
   std::vector<size_t> order(kept.size());
   std::iota(order.begin(), order.end(), size_t(0));
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lower_names[a] < lower_names[b]; });
-  for (size_t start = 0; start < order.size(); ++start) {
-    if (order[start] == start) continue;
-    AppEntry held = std::move(kept[start]);
-    size_t to = start;
-    while (order[to] != start) {
-      size_t from = order[to];
-      kept[to] = std::move(kept[from]);
-      order[to] = to;
-      to = from;
-    }
-    kept[to] = std::move(held);
-    order[to] = to;
-  }
-  return kept;
+  std::vector<AppEntry> out;
+  out.reserve(kept.size());
+  for (size_t i : order) out.push_back(std::move(kept[i]));
+  return out;
 }
 
 std::vector<AppEntry> scan_apps() { return scan_apps(ScanRoots::from_environment(), EntryEnv::from_environment()); }
