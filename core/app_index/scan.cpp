@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <numeric>
 #include <sstream>
 #include <functional>
 #include <iostream>
@@ -95,8 +94,8 @@ bool is_unicode_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// Trims Unicode white space at both ends of valid UTF-8.
-std::string trim_unicode(const std::string& s) {
+// Trims Unicode white space at both ends of valid UTF-8, in place.
+void trim_unicode(std::string& s) {
   size_t begin = 0, end = 0;
   bool seen = false;
   char32_t cp;
@@ -108,7 +107,9 @@ std::string trim_unicode(const std::string& s) {
     }
     i += n;
   }
-  return seen ? s.substr(begin, end - begin) : std::string();
+  if (!seen) return s.clear();
+  s.erase(end);
+  s.erase(0, begin);
 }
 
 struct DirId {
@@ -198,7 +199,8 @@ std::optional<std::string> listed_name(const std::string& path, const EntryEnv& 
   auto entry = parse_desktop_entry(buf, env.locales);
   if (!entry || !is_listed(*entry, env)) return std::nullopt;
   if (!valid_utf8(entry->name)) return std::nullopt;
-  std::string name = trim_unicode(entry->name);
+  std::string name = std::move(entry->name);
+  trim_unicode(name);
   if (name.empty()) return std::nullopt;
   return name;
 }
@@ -365,13 +367,14 @@ std::vector<AppEntry> scan_apps(const ScanRoots& roots, const EntryEnv& env) {
     packaged.walk_root(dir);
   }
 
-  // std::string compares bytes as unsigned char, and a prefix sorts first.
-  std::vector<size_t> order(kept.size());
-  std::iota(order.begin(), order.end(), size_t(0));
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lower_names[a] < lower_names[b]; });
+  // Views compare bytes as unsigned char, and a prefix sorts first.
+  std::vector<std::pair<std::string_view, size_t>> keys;
+  keys.reserve(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) keys.emplace_back(lower_names[i], i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<AppEntry> out;
   out.reserve(kept.size());
-  for (size_t i : order) out.push_back(std::move(kept[i]));
+  for (const auto& k : keys) out.push_back(std::move(kept[k.second]));
   return out;
 }
 
