@@ -322,7 +322,7 @@ std::vector<AppEntry> scan_apps(const ScanRoots& roots, const EntryEnv& env) {
     if (is_excluded_into(text, *name, check)) return;
     std::string lower = ascii_lower(*name);
     if (names.contains(lower)) return;
-    keep({text, std::move(*name), text, kKindApp}, std::move(lower));
+    keep({text, std::move(*name), std::move(text), kKindApp}, std::move(lower));
     names.insert(lower_names.back());
   };
 
