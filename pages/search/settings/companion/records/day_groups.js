@@ -89,12 +89,13 @@ export function dayHeadInner(day, now) {
 
 export const dayClass = (day) => `records-day${day.expanded ? ' expanded' : ''}`;
 
-function dayHtml(day, state, now) {
-  const body = day.expanded ? `${DAY_BODY_OPEN}${dayBodyParts(day, state).map((p) => p.html).join('')}</div>` : '';
+/** A day's group, with `parts` (from dayBodyParts) in its body when it is open. */
+export function dayHtml(day, now, parts) {
+  const body = parts ? `${DAY_BODY_OPEN}${parts.map((p) => p.html).join('')}</div>` : '';
   return `<section class="${dayClass(day)}" data-day="${escapeHtml(day.date)}">${dayHeadHtml(day, now)}${body}</section>`;
 }
 
-export function dayHeadHtml(day, now) {
+function dayHeadHtml(day, now) {
   return `<button type="button" class="records-day-head" data-action="day" data-date="${escapeHtml(day.date)}" aria-expanded="${day.expanded}">${dayHeadInner(day, now)}</button>`;
 }
 
@@ -111,7 +112,7 @@ export function dayGroupParts(state, now, monthHeadings) {
     const m = day.date.slice(0, 7);
     if (monthHeadings && m !== month) parts.push(monthHeadingHtml(day.date));
     month = m;
-    parts.push(dayHtml(day, state, now));
+    parts.push(dayHtml(day, now, day.expanded ? dayBodyParts(day, state) : null));
   }
   return parts;
 }

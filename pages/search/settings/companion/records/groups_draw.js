@@ -4,9 +4,8 @@
 // on a long list then costs about the same as on a short one, and the element that
 // has the focus stays where it is.
 import {
-  DAY_BODY_OPEN, dayBodyParts, dayClass, dayHeadHtml, dayHeadInner, monthHeadingHtml,
+  DAY_BODY_OPEN, dayBodyParts, dayClass, dayHeadInner, dayHtml, monthHeadingHtml,
 } from './day_groups.js';
-import { escapeHtml } from '../../../../shared/escape.js';
 import { dayKey } from './formats.js';
 
 /** Elements from markup, in order. */
@@ -47,6 +46,10 @@ function placeInOrder(parent, wanted) {
   while (kids.length > wanted.length) kids[kids.length - 1].remove();
 }
 
+// What a day's head and body are drawn from: when these are as they were, so is the day.
+const headKey = (day, today) => `${day.count}|${day.effectiveSeconds}|${day.expanded}|${today}`;
+const bodySig = (day) => [day.sessions, day.loading, day.error, day.hasMore, day.count];
+
 export class GroupsDrawing {
   /** @param {HTMLElement} root the element that holds the groups, and nothing else */
   constructor(root) {
@@ -63,6 +66,8 @@ export class GroupsDrawing {
     const detailChanged = !this.detailSig || detailSig.some((v, i) => v !== this.detailSig[i]);
     this.detailSig = detailSig;
 
+    // Days not drawn yet are built from one piece of markup, as a first page is.
+    const made = this.#made(state.days.filter((day) => !this.drawn.has(day.date)), state, now, today);
     const wanted = [];
     const drawn = new Map();
     const headings = new Map();
@@ -75,13 +80,31 @@ export class GroupsDrawing {
         wanted.push(heading);
       }
       month = m;
-      const d = this.#drawDay(this.drawn.get(day.date), day, state, now, today, detailChanged);
+      const d = made.get(day.date) ?? this.#drawDay(this.drawn.get(day.date), day, state, now, today, detailChanged);
       drawn.set(day.date, d);
       wanted.push(d.section);
     }
     this.drawn = drawn;
     this.headings = headings;
     placeInOrder(this.root, wanted);
+  }
+
+  /** The groups of `days`, made at once, by date. */
+  #made(days, state, now, today) {
+    const made = new Map();
+    if (!days.length) return made;
+    const bodies = days.map((day) => (day.expanded ? dayBodyParts(day, state) : null));
+    elements(this.root.ownerDocument, days.map((day, i) => dayHtml(day, now, bodies[i])).join('')).forEach((section, i) => {
+      const day = days[i];
+      const body = bodies[i] ? section.lastElementChild : null;
+      const parts = bodies[i] ? bodies[i].map((p, k) => ({ ...p, el: body.children[k] })) : [];
+      made.set(day.date, {
+        section, head: section.firstElementChild, inner: dayHeadInner(day, now),
+        headKey: headKey(day, today),
+        sig: bodies[i] ? bodySig(day) : null, body, parts,
+      });
+    });
+    return made;
   }
 
   /** The next draw builds this day's body anew (a fold left its styles on it). */
@@ -94,34 +117,22 @@ export class GroupsDrawing {
     }
   }
 
-  /** Nothing is drawn: the next draw builds every group anew. */
-  clear() {
-    this.drawn = new Map();
-    this.headings = new Map();
-    this.root.replaceChildren();
-  }
-
   #drawDay(d, day, state, now, today, detailChanged) {
-    if (!d) {
-      const section = elements(this.root.ownerDocument,
-        `<section class="${dayClass(day)}" data-day="${escapeHtml(day.date)}">${dayHeadHtml(day, now)}</section>`)[0];
-      d = { section, head: section.firstElementChild, inner: dayHeadInner(day, now), headKey: null, sig: null, body: null, parts: [] };
-    }
-    const headKey = `${day.count}|${day.effectiveSeconds}|${day.expanded}|${today}`;
-    if (d.headKey !== headKey) {
+    const key = headKey(day, today);
+    if (d.headKey !== key) {
       const inner = dayHeadInner(day, now);
       if (d.inner !== inner) d.head.innerHTML = inner;
       d.inner = inner;
       d.head.setAttribute('aria-expanded', String(day.expanded));
       d.section.className = dayClass(day);
-      d.headKey = headKey;
+      d.headKey = key;
     }
     if (!day.expanded) {
       d.body?.remove();
       Object.assign(d, { body: null, parts: [], sig: null });
       return d;
     }
-    const sig = [day.sessions, day.loading, day.error, day.hasMore, day.count];
+    const sig = bodySig(day);
     const same = d.body && d.sig && !detailChanged && sig.every((v, i) => v === d.sig[i]);
     if (same) return d;
     d.sig = sig;
