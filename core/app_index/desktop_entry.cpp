@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace lumo::app_index {
 namespace {
@@ -21,9 +22,15 @@ std::vector<std::string> split(std::string_view s, char sep) {
   return out;
 }
 
-std::string_view trim_spaces(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_front(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view trim_back(std::string_view s) {
+  while (!s.empty() && (is_blank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
   return s;
 }
 
@@ -52,6 +59,12 @@ std::vector<std::string> unescape(std::string_view v, bool list) {
   }
   if (list) std::erase_if(out, [](const std::string& s) { return s.empty(); });
   return out;
+}
+
+// A single value; most have no escape at all and are copied as they stand.
+std::string unescape_string(std::string_view v) {
+  if (v.find('\\') == std::string_view::npos) return std::string(v);
+  return std::move(unescape(v, false)[0]);
 }
 
 bool truthy(std::string_view v) { return v == "true" || v == "1"; }
@@ -110,21 +123,32 @@ EntryEnv EntryEnv::from_environment() {
   return env;
 }
 
+// One pass over the text without copying: every line is looked at only as far as its
+// first character unless that can start a key listed in DesktopEntry or a group
+// header. The values kept are views into `text`, resolved once at the end, so a key
+// given twice costs nothing more and the last one still wins.
 std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, const std::vector<std::string>& locales) {
-  DesktopEntry e;
   bool in_group = false, seen_group = false;
-  std::string plain_name;
-  // Best localised Name so far, as an index into `locales` (lower is better).
+  // An empty value and a missing key read the same, save for the localised Name.
+  std::string_view plain_name, localised_name, type, icon, try_exec, only_show_in, not_show_in;
+  // Rank of the best localised Name so far, as an index into `locales` (lower is better).
   size_t name_rank = locales.size();
-  std::string localised_name;
+  bool no_display = false, hidden = false;
 
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = trim_spaces(text.substr(pos, nl - pos));
-    pos = nl + 1;
-    if (line.empty() || line.front() == '#') continue;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    if (!nl) nl = end;
+    const char* b = p;
+    p = nl + 1;
+    while (b < nl && is_blank(*b)) ++b;
+    if (b == nl) continue;
+    switch (*b) {
+      case '[': case 'N': case 'T': case 'I': case 'H': case 'O': break;
+      default: continue;  // a comment, or a key nobody reads
+    }
+    std::string_view line = trim_back(std::string_view(b, size_t(nl - b)));
     if (line.front() == '[') {
       // Only the first group may be [Desktop Entry]; actions and other groups follow it.
       if (in_group) break;
@@ -136,38 +160,43 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, const std
     if (!in_group) continue;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string_view key = trim_spaces(line.substr(0, eq));
-    std::string_view value = trim_spaces(line.substr(eq + 1));
+    std::string_view key = trim_back(line.substr(0, eq));
+    std::string_view value = trim_front(line.substr(eq + 1));
 
-    std::string_view base = key, locale;
-    if (auto lb = key.find('['); lb != std::string_view::npos && key.back() == ']') {
-      base = key.substr(0, lb);
-      locale = key.substr(lb + 1, key.size() - lb - 2);
-    }
-    if (base == "Name") {
+    if (key.starts_with("Name")) {
+      // "Name", "Name[]" (no locale: the plain name) or "Name[locale]".
+      std::string_view locale;
+      if (key.size() > 4) {
+        if (key[4] != '[' || key.back() != ']') continue;
+        locale = key.substr(5, key.size() - 6);
+      }
       if (locale.empty()) {
-        plain_name = unescape(value, false)[0];
+        plain_name = value;
       } else {
-        auto it = std::find(locales.begin(), locales.end(), locale);
-        size_t rank = size_t(it - locales.begin());
+        size_t rank = size_t(std::find(locales.begin(), locales.end(), locale) - locales.begin());
         if (rank < name_rank) {
           name_rank = rank;
-          localised_name = unescape(value, false)[0];
+          localised_name = value;
         }
       }
-      continue;
-    }
-    if (!locale.empty()) continue;
-    if (key == "Type") e.type = unescape(value, false)[0];
-    else if (key == "Icon") e.icon = unescape(value, false)[0];
-    else if (key == "TryExec") e.try_exec = unescape(value, false)[0];
-    else if (key == "NoDisplay") e.no_display = truthy(value);
-    else if (key == "Hidden") e.hidden = truthy(value);
-    else if (key == "OnlyShowIn") e.only_show_in = unescape(value, true);
-    else if (key == "NotShowIn") e.not_show_in = unescape(value, true);
+    } else if (key == "Type") type = value;
+    else if (key == "Icon") icon = value;
+    else if (key == "TryExec") try_exec = value;
+    else if (key == "NoDisplay") no_display = truthy(value);
+    else if (key == "Hidden") hidden = truthy(value);
+    else if (key == "OnlyShowIn") only_show_in = value;
+    else if (key == "NotShowIn") not_show_in = value;
   }
   if (!seen_group) return std::nullopt;
-  e.name = name_rank < locales.size() ? localised_name : plain_name;
+  DesktopEntry e;
+  e.name = unescape_string(name_rank < locales.size() ? localised_name : plain_name);
+  e.type = unescape_string(type);
+  e.icon = unescape_string(icon);
+  e.try_exec = unescape_string(try_exec);
+  e.no_display = no_display;
+  e.hidden = hidden;
+  if (!only_show_in.empty()) e.only_show_in = unescape(only_show_in, true);
+  if (!not_show_in.empty()) e.not_show_in = unescape(not_show_in, true);
   return e;
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <sstream>
 #include <functional>
 #include <iostream>
@@ -27,11 +28,29 @@ constexpr const char* kExclusionWords[] = {
 // Desktop files are a few KiB; anything larger is not one worth listing.
 constexpr size_t kMaxEntryBytes = 1 << 20;
 
+char lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 bool has_desktop_extension(std::string_view rel) {
   std::string_view name = rel.substr(rel.rfind('/') + 1);  // npos + 1 == 0
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  return ascii_lower(std::string(name.substr(dot + 1))) == "desktop";
+  std::string_view ext = name.substr(dot + 1);
+  constexpr std::string_view kExt = "desktop";
+  if (ext.size() != kExt.size()) return false;
+  for (size_t i = 0; i < ext.size(); ++i)
+    if (lower_char(ext[i]) != kExt[i]) return false;
+  return true;
+}
+
+// is_excluded with the lower-cased text built in `check`, whose storage is reused.
+bool is_excluded_into(std::string_view path, std::string_view name, std::string& check) {
+  check.assign(path);
+  check += '/';
+  check += name;
+  for (char& c : check) c = lower_char(c);
+  for (const char* w : kExclusionWords)
+    if (check.find(w) != std::string::npos) return true;
+  return false;
 }
 
 bool read_small_file(const std::string& path, std::string& out) {
@@ -75,8 +94,8 @@ bool is_unicode_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// Trims Unicode white space at both ends of valid UTF-8.
-std::string trim_unicode(const std::string& s) {
+// Trims Unicode white space at both ends of valid UTF-8, in place.
+void trim_unicode(std::string& s) {
   size_t begin = 0, end = 0;
   bool seen = false;
   char32_t cp;
@@ -88,7 +107,9 @@ std::string trim_unicode(const std::string& s) {
     }
     i += n;
   }
-  return seen ? s.substr(begin, end - begin) : std::string();
+  if (!seen) return s.clear();
+  s.erase(end);
+  s.erase(0, begin);
 }
 
 struct DirId {
@@ -105,6 +126,9 @@ struct DirIdHash {
 // Links are followed, but every real folder (device and inode) is walked once only:
 // a link back into its own ancestors, a link to "/" or a chain of folders each
 // linking twice to the next cannot make the walk loop or grow beyond the tree.
+//
+// The callback sees the path and the path below the root in buffers the walk reuses:
+// valid during the call only.
 class Walker {
  public:
   using OnFile = std::function<void(const std::string& path, const std::string& rel)>;
@@ -113,40 +137,60 @@ class Walker {
   void walk_root(const std::string& root) {
     struct stat st;
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    walk(root, "", DirId{st.st_dev, st.st_ino});
+    path_ = root;
+    rel_.clear();
+    walk(DirId{st.st_dev, st.st_ino});
   }
 
  private:
-  void walk(const std::string& dir, const std::string& rel, DirId id) {
+  // Walks the folder named by path_ (rel_ below the root); both are as they were on return.
+  void walk(DirId id) {
     if (!walked_.insert(id).second) return;
-    DIR* d = ::opendir(dir.c_str());
+    DIR* d = ::opendir(path_.c_str());
     if (!d) return;
-    // Read the listing first so deep trees never hold more than one folder open.
-    std::vector<std::pair<std::string, unsigned char>> names;
+    // Read the listing first so deep trees never hold more than one folder open. The
+    // names go end to end into one buffer.
+    struct Item {
+      size_t offset, size;
+      unsigned char type;
+    };
+    std::string pool;
+    std::vector<Item> items;
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      names.emplace_back(e->d_name, e->d_type);
+      size_t n = std::strlen(e->d_name);
+      items.push_back({pool.size(), n, e->d_type});
+      pool.append(e->d_name, n);
     }
     ::closedir(d);
-    for (auto& [name, type] : names) {
-      std::string path = dir + "/" + name;
-      std::string child_rel = rel.empty() ? name : rel + "/" + name;
-      if (type == DT_REG) {
-        on_file_(path, child_rel);
+    const size_t path_size = path_.size(), rel_size = rel_.size();
+    for (const Item& item : items) {
+      std::string_view name(pool.data() + item.offset, item.size);
+      path_.resize(path_size);
+      path_ += '/';
+      path_ += name;
+      rel_.resize(rel_size);
+      if (rel_size) rel_ += '/';
+      rel_ += name;
+      if (item.type == DT_REG) {
+        on_file_(path_, rel_);
         continue;
       }
       // Links, folders and unknown types: classify with links followed; a failed read
       // (a broken link) counts as a file.
       struct stat st;
-      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        walk(path, child_rel, DirId{st.st_dev, st.st_ino});
+      if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        walk(DirId{st.st_dev, st.st_ino});
       else
-        on_file_(path, child_rel);
+        on_file_(path_, rel_);
     }
+    path_.resize(path_size);
+    rel_.resize(rel_size);
   }
 
   OnFile on_file_;
   std::unordered_set<DirId, DirIdHash> walked_;
+  std::string path_, rel_;
 };
 
 // Reads and filters one candidate file; nullopt when it is not a listed launcher.
@@ -155,15 +199,17 @@ std::optional<std::string> listed_name(const std::string& path, const EntryEnv& 
   auto entry = parse_desktop_entry(buf, env.locales);
   if (!entry || !is_listed(*entry, env)) return std::nullopt;
   if (!valid_utf8(entry->name)) return std::nullopt;
-  std::string name = trim_unicode(entry->name);
+  std::string name = std::move(entry->name);
+  trim_unicode(name);
   if (name.empty()) return std::nullopt;
   return name;
 }
 
-std::string desktop_id(std::string rel) {
-  std::replace(rel.begin(), rel.end(), '/', '-');
-  if (rel.size() > 8) rel.resize(rel.size() - 8);  // ".desktop", any letter case
-  return rel;
+std::string desktop_id(std::string_view rel) {
+  if (rel.size() > 8) rel.remove_suffix(8);  // ".desktop", any letter case
+  std::string id(rel);
+  std::replace(id.begin(), id.end(), '/', '-');
+  return id;
 }
 
 // XDG_DESKTOP_DIR from user-dirs.dirs: a quoted value, absolute or "$HOME/...".
@@ -199,10 +245,23 @@ std::string ascii_lower(std::string s) {
 }
 
 std::string utf8_lossy(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
+  // Most text is valid: copy it whole, and decode piece by piece only from the first
+  // invalid sequence on.
   char32_t cp;
-  for (size_t i = 0; i < s.size();) {
+  size_t valid = 0;
+  while (valid < s.size()) {
+    if (static_cast<unsigned char>(s[valid]) < 0x80) {
+      ++valid;
+      continue;
+    }
+    size_t n = utf8_seq(s, valid, &cp);
+    if (!n) break;
+    valid += n;
+  }
+  if (valid == s.size()) return s;
+  std::string out(s, 0, valid);
+  out.reserve(s.size() + 2);
+  for (size_t i = valid; i < s.size();) {
     size_t n = utf8_seq(s, i, &cp);
     if (n) {
       out.append(s, i, n);
@@ -216,10 +275,8 @@ std::string utf8_lossy(const std::string& s) {
 }
 
 bool is_excluded(const std::string& path, const std::string& name) {
-  std::string check = ascii_lower(path + "/" + name);
-  for (const char* w : kExclusionWords)
-    if (check.find(w) != std::string::npos) return true;
-  return false;
+  std::string check;
+  return is_excluded_into(path, name, check);
 }
 
 ScanRoots ScanRoots::from_environment() {
@@ -246,17 +303,27 @@ ScanRoots ScanRoots::from_environment() {
 
 std::vector<AppEntry> scan_apps(const ScanRoots& roots, const EntryEnv& env) {
   std::vector<AppEntry> kept;
-  std::unordered_set<std::string> names;  // ASCII-lower-cased names of kept entries
-  std::unordered_set<std::string> ids;    // desktop-file ids seen under app_dirs
-  std::string buf;
+  // ASCII-lower-cased names of kept entries, in the order of `kept`: the sort key. A
+  // deque never moves its strings, so `names` can hold views of them.
+  std::deque<std::string> lower_names;
+  std::unordered_set<std::string_view> names;  // of kept file entries
+  std::unordered_set<std::string> ids;         // desktop-file ids seen under app_dirs
+  std::string buf, check;
+
+  auto keep = [&](AppEntry e, std::string lower) {
+    kept.push_back(std::move(e));
+    lower_names.push_back(std::move(lower));
+  };
 
   auto consider_file = [&](const std::string& path) {
     auto name = listed_name(path, env, buf);
     if (!name) return;
     std::string text = utf8_lossy(path);
-    if (is_excluded(text, *name)) return;
-    if (!names.insert(ascii_lower(*name)).second) return;
-    kept.push_back({text, *name, text, kKindApp});
+    if (is_excluded_into(text, *name, check)) return;
+    std::string lower = ascii_lower(*name);
+    if (names.contains(lower)) return;
+    keep({text, std::move(*name), std::move(text), kKindApp}, std::move(lower));
+    names.insert(lower_names.back());
   };
 
   Walker apps([&](const std::string& path, const std::string& rel) {
@@ -273,8 +340,9 @@ std::vector<AppEntry> scan_apps(const ScanRoots& roots, const EntryEnv& env) {
     desk.walk_root(roots.desktop_dir);
   }
 
+  // Lower-cased paths of everything kept, built when a packaged folder is first found.
   std::unordered_set<std::string> paths;
-  for (const auto& e : kept) paths.insert(ascii_lower(e.path));
+  bool paths_built = false;
   for (const auto& dir : roots.packaged_dirs) {
     if (DIR* d = ::opendir(dir.c_str())) {
       ::closedir(d);
@@ -283,25 +351,30 @@ std::vector<AppEntry> scan_apps(const ScanRoots& roots, const EntryEnv& env) {
         std::cerr << "[search] AppsFolder enumeration failed: " << dir << ": " << std::strerror(errno) << "\n";
       continue;
     }
+    if (!paths_built) {
+      for (const auto& e : kept) paths.insert(ascii_lower(e.path));
+      paths_built = true;
+    }
     Walker packaged([&](const std::string& path, const std::string& rel) {
       if (!has_desktop_extension(rel)) return;
       auto name = listed_name(path, env, buf);
       if (!name) return;
       std::string text = utf8_lossy(path);
       if (!paths.insert(ascii_lower(text)).second) return;
-      kept.push_back({utf8_lossy(desktop_id(rel)), *name, text, kKindPackaged});
+      std::string lower = ascii_lower(*name);
+      keep({utf8_lossy(desktop_id(rel)), std::move(*name), std::move(text), kKindPackaged}, std::move(lower));
     });
     packaged.walk_root(dir);
   }
 
-  std::vector<std::pair<std::string, size_t>> keys;
+  // Views compare bytes as unsigned char, and a prefix sorts first.
+  std::vector<std::pair<std::string_view, size_t>> keys;
   keys.reserve(kept.size());
-  for (size_t i = 0; i < kept.size(); ++i) keys.emplace_back(ascii_lower(kept[i].name), i);
-  // std::string compares bytes as unsigned char, and a prefix sorts first.
+  for (size_t i = 0; i < kept.size(); ++i) keys.emplace_back(lower_names[i], i);
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<AppEntry> out;
   out.reserve(kept.size());
-  for (auto& k : keys) out.push_back(std::move(kept[k.second]));
+  for (const auto& k : keys) out.push_back(std::move(kept[k.second]));
   return out;
 }
 

@@ -110,9 +110,22 @@ class Desktop:
         rc.write_text(_openbox_rc_without_menus())
         self.procs.append(subprocess.Popen(["openbox", "--config-file", str(rc)], env=env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self._wait_for_window_manager(env)
         if compositor and shutil.which("xcompmgr"):
             self.procs.append(subprocess.Popen(["xcompmgr"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)
+
+    def _wait_for_window_manager(self, env, timeout=30):
+        """Until openbox has announced itself on the root window: a program started before
+        would have its first windows mapped, and its first keys sent, with no window manager."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                 capture_output=True, text=True).stdout
+            if "window id" in out:
+                return
+            time.sleep(0.05)
+        raise RuntimeError("openbox did not start")
 
     def env(self):
         return dict(os.environ, DISPLAY=self.display)
