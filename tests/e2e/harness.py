@@ -7,6 +7,7 @@ automation socket (see README.md).
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -24,13 +25,6 @@ ACCESSORY_EDITING = {"LUMO_ACCESSORY_EDITING": "1"}
 
 class AutomationError(Exception):
     pass
-
-
-def _free_display():
-    for n in range(90, 200):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise RuntimeError("no free X display number")
 
 
 _DUMMY_XORG_CONF = """\
@@ -73,25 +67,18 @@ class Desktop:
     """
 
     def __init__(self, width=1920, height=1080, compositor=False, heads=1):
-        self.number = _free_display()
-        self.display = f":{self.number}"
         self.procs = []
         self._tmp = None
         if heads == 1:
-            server = ["Xvfb", self.display, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-                      "+extension", "SHAPE"]
+            server = ["Xvfb", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "+extension", "SHAPE"]
         else:
             self._tmp = Path(tempfile.mkdtemp(prefix="lumo-xorg-"))
             conf = self._tmp / "xorg.conf"
             conf.write_text(_DUMMY_XORG_CONF.format(virtual_width=width * heads, height=height))
-            server = ["Xorg", self.display, "-config", str(conf), "-noreset", "-nolisten", "tcp",
+            server = ["Xorg", "-config", str(conf), "-noreset", "-nolisten", "tcp",
                       "-logfile", str(self._tmp / "xorg.log")]
-        self.procs.append(subprocess.Popen(server, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        deadline = time.time() + 20
-        while not os.path.exists(f"/tmp/.X11-unix/X{self.number}"):
-            if time.time() > deadline or self.procs[0].poll() is not None:
-                raise RuntimeError(f"{server[0]} did not start")
-            time.sleep(0.05)
+        self.number = self._start_server(server)
+        self.display = f":{self.number}"
         env = dict(os.environ, DISPLAY=self.display)
         if heads > 1:
             mode = f"{width}x{height}"
@@ -115,6 +102,28 @@ class Desktop:
             self.procs.append(subprocess.Popen(["xcompmgr"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)
 
+    def _start_server(self, server, timeout=20):
+        """Starts the X server on a display number it picks itself, and returns the number
+        once it takes connections. (A number picked here could be taken by another test run
+        on the same machine before the server claims it.)"""
+        read_end, write_end = os.pipe()
+        self.procs.append(subprocess.Popen([*server, "-displayfd", str(write_end)], pass_fds=(write_end,),
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(write_end)
+        try:
+            got = b""
+            deadline = time.time() + timeout
+            while not got.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.time()))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    self.close()
+                    raise RuntimeError(f"{server[0]} did not start")
+                got += chunk
+            return int(got)
+        finally:
+            os.close(read_end)
+
     def _wait_for_window_manager(self, env, timeout=30):
         """Until openbox has announced itself on the root window: a program started before
         would have its first windows mapped, and its first keys sent, with no window manager."""
@@ -124,7 +133,10 @@ class Desktop:
                                  capture_output=True, text=True).stdout
             if "window id" in out:
                 return
+            if self.procs[-1].poll() is not None:
+                break
             time.sleep(0.05)
+        self.close()
         raise RuntimeError("openbox did not start")
 
     def env(self):

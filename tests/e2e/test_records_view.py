@@ -9,7 +9,7 @@ import uuid
 import pytest
 
 from harness import Desktop
-from test_settings_view import wait_for
+from test_settings_view import back_to_the_panel, wait_for
 
 SETTINGS_SIZE = {"width": 1080.0, "height": 820.0}
 DAY_MS = 86_400_000
@@ -210,6 +210,15 @@ def test_recorded_days_open_filter_and_page(launch, profile):
     app.wait_until("search", "return document.querySelector('[data-dropdown=\"range\"] .records-select').textContent.trim() === '最近 7 天'"
                              " && document.querySelector('[data-role=\"custom\"]').hidden"
                              " && document.querySelector('[data-role=\"count\"]').textContent === '共 1 条记录'", 15)
+
+    # Escape to the panel and Escape again: the window closes, and the view it leaves is reset.
+    app.desktop.xdotool("key", "Escape")
+    back_to_the_panel(app)
+    app.desktop.xdotool("key", "Escape")
+    wait_for(lambda: not search_shown(app), what="the window to close")
+    assert app.eval("search", "return [document.querySelector('[data-dropdown=\"range\"] .records-select').textContent.trim(),"
+                              " document.querySelector('[data-companion-panel=\"records\"]').hidden,"
+                              " document.querySelectorAll('.records-day').length]") == ["最近 7 天", True, 0]
 
 
 def test_a_finished_session_refreshes_the_open_list_in_place(launch, profile):

@@ -190,3 +190,58 @@ def test_reminders_added_and_deleted_reach_the_pet_page(app, desktop):
     app.wait_until("main", "return window.__rem.length === 2", 10)
     assert app.eval("main", "return window.__rem[1]") == []
     app.wait_until("search", "return document.getElementById('reminder-list').textContent.includes('暂无提醒')", 10)
+
+
+def log_escapes(app):
+    """From now on the search page notes each Escape event it gets as [type, repeat]. The
+    panel takes every Escape first and stops it, calling preventDefault before anything
+    else: that is where the note is taken."""
+    app.eval("search", """window.__escapes = [];
+        const original = KeyboardEvent.prototype.preventDefault;
+        if (!original.__noted) {
+          KeyboardEvent.prototype.preventDefault = function () {
+            if (this.key === 'Escape') window.__escapes.push([this.type, this.repeat]);
+            return original.call(this);
+          };
+          KeyboardEvent.prototype.preventDefault.__noted = true;
+        }
+        return null;""")
+
+
+def search_shown(app):
+    return "search" in app.windows() and app.window("search")["visible"]
+
+
+def back_to_the_panel(app):
+    """Waits until going back from the settings has ended: the panel at its height, its
+    input focused, the window holding the keyboard."""
+    app.wait_until("search", "return !document.getElementById('search-panel').hidden"
+                             " && document.activeElement?.id === 'search-input' && document.hasFocus()", 20)
+    wait_for(lambda: app.window("search")["innerLogical"]["height"] < SETTINGS_SIZE["height"], what="the panel height")
+    wait_for(lambda: app.window("search")["focused"], what="the window to hold the keyboard")
+
+
+def test_escape_released_while_the_window_was_hidden_leaves_the_next_escape_a_new_press(app, desktop):
+    """Escape closes the panel and is let go only once the window has gone: the release
+    reaches no window of ours. Opened again, the first Escape is a new press (not the key
+    held down), goes back from the settings, and the one right after closes the window."""
+    open_from_radial(app)
+    app.wait_until("search", "return document.activeElement?.id === 'settings-back'", 10)
+    desktop.xdotool("key", "Escape")
+    back_to_the_panel(app)
+
+    desktop.xdotool("keydown", "Escape")
+    wait_for(lambda: not search_shown(app), what="the window to close")
+    desktop.xdotool("keyup", "Escape")
+
+    open_from_radial(app)
+    app.wait_until("search", "return document.activeElement?.id === 'settings-back' && document.hasFocus()", 10)
+    wait_for(lambda: app.window("search")["focused"], what="the window to hold the keyboard")
+    log_escapes(app)
+    desktop.xdotool("key", "Escape")
+    back_to_the_panel(app)
+    desktop.xdotool("key", "Escape")
+    wait_for(lambda: not search_shown(app), what="the window to close")
+    assert app.eval("search", "return window.__escapes.filter(([type]) => type === 'keydown')") == [
+        ["keydown", False], ["keydown", False]]
+

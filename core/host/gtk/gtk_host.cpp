@@ -98,7 +98,7 @@ Status GtkHost::begin() {
   g_object_unref(data);
   register_app_scheme(context_, *this);
   save_downloads(context_);
-  install_hidden_key_fix();
+  install_key_watch();
   return Ok();
 }
 

@@ -101,9 +101,11 @@ class GtkHost : public HostBase {
   std::unique_ptr<class Automation> automation_;
 };
 
-// --- windows.cpp ---
-// Hands key presses GTK would drop for a hidden window to its web view (see there).
-void install_hidden_key_fix();
+// --- key_events.cpp ---
+// Keeps the web views' view of the keys down true across a window hiding (see there):
+// once for the program, and once for each toplevel.
+void install_key_watch();
+void mend_lost_key_releases(GtkWidget* toplevel);
 
 // --- scheme.cpp ---
 // Serves lumo://app/... from config().serve, as a secure, CORS-enabled scheme.

@@ -12,24 +12,6 @@
 namespace lumo::gtkhost {
 namespace {
 
-// A key press the page leaves unused goes back from WebKit to GTK, with a flag in the
-// view armed so that the view passes exactly that event on. If its window was hidden
-// meanwhile (the search shortcut hides the window while the Ctrl and Shift of that
-// very shortcut are still on their way through the page), GTK drops the event before
-// it reaches the view, the flag stays armed, and the view swallows the next real key
-// press: the first letter typed after the window is shown again. Handing such events
-// to the view itself lets it disarm the flag.
-gint give_hidden_key_press_to_view(GtkWidget*, GdkEventKey* event, gpointer) {
-  if (event->type != GDK_KEY_PRESS || !event->window || gdk_window_is_viewable(event->window)) return FALSE;
-  gpointer toplevel = nullptr;
-  gdk_window_get_user_data(gdk_window_get_toplevel(event->window), &toplevel);
-  auto* w = toplevel ? web_window_of(static_cast<GtkWidget*>(toplevel)) : nullptr;
-  if (!w) return FALSE;
-  GtkWidget* view = GTK_WIDGET(w->view());
-  GTK_WIDGET_GET_CLASS(view)->key_press_event(view, event);
-  return TRUE;
-}
-
 gboolean on_delete_event(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* w = web_window_of(widget);
   if (!w) return FALSE;
@@ -81,13 +63,6 @@ gboolean on_height_timeout(gpointer data) {
 }
 
 }  // namespace
-
-void install_hidden_key_fix() {
-  // Key snoopers are the one place that sees an event GTK is about to drop for a hidden window.
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gtk_key_snooper_install(give_hidden_key_press_to_view, nullptr);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-}
 
 WebWindow* web_window_of(GtkWidget* toplevel) {
   return static_cast<WebWindow*>(g_object_get_data(G_OBJECT(toplevel), "lumo-window"));
@@ -146,6 +121,7 @@ Result<std::unique_ptr<Window>> GtkHost::make_window(const WindowSpec& spec) {
   g_signal_connect(win, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(win, "realize", G_CALLBACK(on_realize), nullptr);
+  mend_lost_key_releases(win);
 
   std::string uri = "lumo://app" + spec.page;
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());

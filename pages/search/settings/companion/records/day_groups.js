@@ -30,7 +30,7 @@ function detailHtml(state) {
 
 // A closed row's markup depends on its session alone: it is kept with the answer's
 // object, so a long list is not formatted again on every draw.
-const closedRows = new WeakMap();
+const closedItems = new WeakMap();
 
 function rowHtml(s, open, busy) {
   const badge = reasonBadge(s.endReason);
@@ -47,53 +47,72 @@ function rowHtml(s, open, busy) {
 function sessionHtml(s, state) {
   const open = state.openSession === s.sessionId && (state.detail || state.detailError);
   const busy = state.busySession === s.sessionId;
-  let row = !open && !busy ? closedRows.get(s) : undefined;
-  if (row === undefined) {
-    row = rowHtml(s, open, busy);
-    if (!open && !busy) closedRows.set(s, row);
-  }
-  return `<div class="records-session-item">
-    ${row}
+  const plain = !open && !busy;
+  let item = plain ? closedItems.get(s) : undefined;
+  if (item === undefined) {
+    item = `<div class="records-session-item">
+    ${rowHtml(s, open, busy)}
     ${open ? detailHtml(state) : ''}
   </div>`;
-}
-
-function dayBodyHtml(day, state) {
-  const date = ` data-date="${escapeHtml(day.date)}"`;
-  const parts = [];
-  if (day.loading && !day.sessions.length) parts.push('<p class="records-muted">正在读取当天记录…</p>');
-  if (day.error) parts.push(`<p class="records-error">${escapeHtml(day.error)} ${retry('more-sessions', date)}</p>`);
-  parts.push(...day.sessions.map((s) => sessionHtml(s, state)));
-  if (day.hasMore && !day.error) {
-    const text = day.loading ? '正在加载…' : `展开当天剩余记录（${day.count - day.sessions.length}条）`;
-    parts.push(`<button type="button" class="setting-button records-more" data-action="more-sessions"${date}${day.loading ? ' disabled' : ''}>${text}</button>`);
+    if (plain) closedItems.set(s, item);
   }
-  return `<div class="records-day-body">${parts.join('')}</div>`;
-}
-
-function dayHtml(day, state, now) {
-  return `<section class="records-day${day.expanded ? ' expanded' : ''}" data-day="${escapeHtml(day.date)}">
-    <button type="button" class="records-day-head" data-action="day" data-date="${escapeHtml(day.date)}" aria-expanded="${day.expanded}">
-      <strong>${escapeHtml(dayLabel(day.date, now))}</strong>
-      <span>${day.count}次陪伴 · ${escapeHtml(durationWords(day.effectiveSeconds))}</span>
-      ${CHEVRON}
-    </button>
-    ${day.expanded ? dayBodyHtml(day, state) : ''}
-  </section>`;
+  return item;
 }
 
 /**
- * The day groups, with a month heading before each month's first day when asked: one
- * element's markup per entry, so that only the entries that change are drawn again.
+ * The children of an open day's body, in order, each as { key, html }: one element's
+ * markup per entry, keyed so that a drawn element can be matched with its successor.
+ */
+export function dayBodyParts(day, state) {
+  const date = ` data-date="${escapeHtml(day.date)}"`;
+  const parts = [];
+  if (day.loading && !day.sessions.length) parts.push({ key: 'loading', html: '<p class="records-muted">正在读取当天记录…</p>' });
+  if (day.error) parts.push({ key: 'error', html: `<p class="records-error">${escapeHtml(day.error)} ${retry('more-sessions', date)}</p>` });
+  for (const s of day.sessions) parts.push({ key: s.sessionId, html: sessionHtml(s, state) });
+  if (day.hasMore && !day.error) {
+    const text = day.loading ? '正在加载…' : `展开当天剩余记录（${day.count - day.sessions.length}条）`;
+    parts.push({ key: 'more', html: `<button type="button" class="setting-button records-more" data-action="more-sessions"${date}${day.loading ? ' disabled' : ''}>${text}</button>` });
+  }
+  return parts;
+}
+
+export const DAY_BODY_OPEN = '<div class="records-day-body">';
+
+/** What a day's head shows inside its button. */
+export function dayHeadInner(day, now) {
+  return `
+      <strong>${escapeHtml(dayLabel(day.date, now))}</strong>
+      <span>${day.count}次陪伴 · ${escapeHtml(durationWords(day.effectiveSeconds))}</span>
+      ${CHEVRON}
+    `;
+}
+
+export const dayClass = (day) => `records-day${day.expanded ? ' expanded' : ''}`;
+
+/** A day's group, with `parts` (from dayBodyParts) in its body when it is open. */
+export function dayHtml(day, now, parts) {
+  const body = parts ? `${DAY_BODY_OPEN}${parts.map((p) => p.html).join('')}</div>` : '';
+  return `<section class="${dayClass(day)}" data-day="${escapeHtml(day.date)}">${dayHeadHtml(day, now)}${body}</section>`;
+}
+
+function dayHeadHtml(day, now) {
+  return `<button type="button" class="records-day-head" data-action="day" data-date="${escapeHtml(day.date)}" aria-expanded="${day.expanded}">${dayHeadInner(day, now)}</button>`;
+}
+
+export const monthHeadingHtml = (date) => `<h3 class="records-month">${monthHeading(date)}</h3>`;
+
+/**
+ * The day groups as whole markup, with a month heading before each month's first day
+ * when asked: one element's markup per entry.
  */
 export function dayGroupParts(state, now, monthHeadings) {
   let month = '';
   const parts = [];
   for (const day of state.days) {
     const m = day.date.slice(0, 7);
-    if (monthHeadings && m !== month) parts.push(`<h3 class="records-month">${monthHeading(day.date)}</h3>`);
+    if (monthHeadings && m !== month) parts.push(monthHeadingHtml(day.date));
     month = m;
-    parts.push(dayHtml(day, state, now));
+    parts.push(dayHtml(day, now, day.expanded ? dayBodyParts(day, state) : null));
   }
   return parts;
 }

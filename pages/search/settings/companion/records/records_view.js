@@ -4,10 +4,10 @@
 import './records.css';
 import { COMMANDS, EVENTS } from '../../../../shared/commands.js';
 import { escapeHtml } from '../../../../shared/escape.js';
-import { dayGroupParts } from './day_groups.js';
 import { Dropdown } from './dropdown.js';
 import { customRangeError, defaultFilters, queryFilters } from './filters.js';
 import { dayKey } from './formats.js';
+import { GroupsDrawing } from './groups_draw.js';
 import { RECORDS_HTML } from './layout.js';
 import { playFold } from './motion.js';
 import { currentCardHtml, overviewErrorHtml, overviewTexts } from './overview.js';
@@ -38,10 +38,12 @@ export class RecordsView {
     root.innerHTML = RECORDS_HTML;
     this.$ = (role) => root.querySelector(`[data-role="${role}"]`);
     this.list = this.$('list');
+    this.groups = new GroupsDrawing(this.$('groups'));
     this.chart = chart?.(this.$('chart')) ?? null;
     this.ticker = new Ticker((n) => this.#tick(n), timers);
     this.initialised = false;
     this.generation = 0;
+    this.foldedDays = new Set();
     this.#clear();
 
     this.onClick = (e) => {
@@ -414,10 +416,9 @@ export class RecordsView {
   #foldParts(selector) {
     const el = this.list.querySelector(selector);
     if (!el) return null;
-    // A fold leaves its styles on the element: the next draw builds its group anew.
-    const groups = this.$('groups');
-    const i = [...groups.children].findIndex((part) => part.contains(el));
-    if (i >= 0 && this.drawnGroups) this.drawnGroups[i] = null;
+    // A fold leaves its styles on the element: the next draw builds its day's body anew.
+    const date = el.closest('[data-day]')?.dataset.day;
+    if (date != null) this.foldedDays.add(date);
     return [el, el.previousElementSibling?.querySelector('.records-chevron')];
   }
 
@@ -522,43 +523,21 @@ export class RecordsView {
     const count = this.$('count');
     count.textContent = this.totalCount == null ? '' : `共 ${this.totalCount} 条记录`;
     this.$('status').innerHTML = this.#statusHtml();
-    this.#drawGroups(dayGroupParts(this, this.now(), this.filters.range === 'all'));
+    for (const date of this.foldedDays) this.groups.forget(date);
+    this.foldedDays.clear();
+    this.groups.draw(this, this.now(), this.filters.range === 'all');
     const more = this.root.querySelector('[data-action="more-days"]');
     more.hidden = !(this.hasMore && !this.daysError);
     more.disabled = this.daysLoading;
     more.textContent = this.daysLoading ? '正在加载…' : '加载更早记录';
     this.$('end').hidden = !(!this.hasMore && this.days.length && !this.daysError);
 
-    if (keep) {
+    // A control drawn anew takes the focus of the one it stands for.
+    if (keep && !focused.isConnected) {
       const match = [...this.list.querySelectorAll(`[data-action="${keep.action}"]`)]
         .find((el) => el.dataset.date === keep.date && el.dataset.id === keep.id);
       match?.focus({ preventScroll: true });
     }
-  }
-
-  /**
-   * Puts the groups in place, building again only the headings and days whose markup
-   * changed: opening a day or reading more of it leaves the rest of a long list alone.
-   */
-  #drawGroups(parts) {
-    const el = this.$('groups');
-    const drawn = this.drawnGroups;
-    this.drawnGroups = parts;
-    if (!drawn || el.children.length !== drawn.length) {
-      el.innerHTML = parts.join('');
-      return;
-    }
-    while (el.children.length > parts.length) el.lastElementChild.remove();
-    const changed = [];
-    parts.forEach((html, i) => { if (drawn[i] !== html) changed.push(i); });
-    if (!changed.length) return;
-    const template = el.ownerDocument.createElement('template');
-    template.innerHTML = changed.map((i) => parts[i]).join('');
-    const fresh = [...template.content.children];
-    changed.forEach((i, k) => {
-      if (i < el.children.length) el.children[i].replaceWith(fresh[k]);
-      else el.append(fresh[k]);
-    });
   }
 
   #statusHtml() {

@@ -144,7 +144,7 @@ describe('records view', () => {
     expect(today.querySelectorAll('.records-session')).toHaveLength(10);
     $('[data-action="more-sessions"]').click();
     await flush();
-    expect(groups.children[0]).not.toBe(today);
+    expect(groups.children[0]).toBe(today);
     expect(groups.children[0].querySelectorAll('.records-session')).toHaveLength(12);
     expect(groups.children[1]).toBe(yesterday);
     $('[data-action="more-days"]').click();
