@@ -51,6 +51,17 @@ EndSection
 """
 
 
+def wait_for(predicate, timeout=30, interval=0.05, what="condition"):
+    """Polls `predicate` (a Python callable) until it returns something truthy, and returns that."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
 def _openbox_rc_without_menus():
     """Openbox's own configuration without its desktop menus. A menu opened by a click
     that lands on the bare desktop grabs the keyboard and the pointer until it is

@@ -7,6 +7,7 @@ import time
 from pathlib import Path
 
 from companion_ui import click_at, pet_point, wait_ready
+from harness import wait_for
 from test_settings_view import click_search, open_from_radial
 
 HERE = Path(__file__).parent
@@ -15,16 +16,6 @@ POWER = "return localStorage.getItem('lumo.power.v1')"
 
 def info(app):
     return app.eval("main", "return window.__lumoStage.info()")
-
-
-def wait_for(predicate, timeout=30, interval=0.1, what="condition"):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def frames_in(app, seconds):

@@ -12,7 +12,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import Desktop, Profile
+from harness import Desktop, Profile, wait_for
 
 HERE = Path(__file__).resolve().parent
 LOADED = "return document.documentElement.dataset.modelStatus === 'loaded' && window.__lumoStage?.info().frames > 20"
@@ -41,16 +41,6 @@ def x_position(desktop, app):
     out = desktop.xdotool("getwindowgeometry", "--shell", app.window("main")["xid"])
     values = dict(line.split("=", 1) for line in out.split())
     return int(values["X"]), int(values["Y"])
-
-
-def wait_for(predicate, timeout=30, interval=0.05, what="condition"):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def pet_point(app, dy=0.0):
