@@ -148,16 +148,21 @@ def _drag(desktop, path, target):
         desktop.xdotool("windowmove", "--sync", wid, 1650, 880)
         desktop.xdotool("mousemove", "--sync", 1750, 940)
         desktop.xdotool("mousedown", "1")
+        began = False
         for i in range(1, 21):
             desktop.xdotool("mousemove", 1750 + (target[0] - 1750) * i // 20, 940 + (target[1] - 940) * i // 20)
             time.sleep(0.05)
+            if i == 2:
+                # Past the drag threshold: on a busy machine the source can take seconds to
+                # start its drag, and a release sent before then ends it unstarted.
+                began = _read_line(source.stdout, 20) == "drag-begin"
         # Linger, so the window has answered whether it takes the drop.
         for dx in (2, 0, 2, 0):
             time.sleep(0.3)
             desktop.xdotool("mousemove", target[0] + dx, target[1])
         time.sleep(0.5)
         desktop.xdotool("mouseup", "1")
-        if _read_line(source.stdout, 10) != "drag-begin":
+        if not began:
             return 0, 0
         end = _read_line(source.stdout, 15)
         if not end:
