@@ -101,7 +101,9 @@ def show_all(app):
     app.wait_until("search", "return document.querySelector('[data-role=\"count\"]').textContent === '共 10000 条记录'", 60)
 
 
-def test_ten_thousand_sessions_paged_through_each_once(launch, profile):
+def open_all_records(launch, profile):
+    """The 10,000-session archive in a new profile, the program started on it, and its
+    records open with the range "全部"; answers the app and the session ids by day."""
     expected = write_large_archive(profile)
     assert sum(map(len, expected.values())) == 10_000 and len(expected) == 250
     app = launch(profile, {"TZ": ZONE})
@@ -109,6 +111,11 @@ def test_ten_thousand_sessions_paged_through_each_once(launch, profile):
     # The core read the whole archive.
     app.wait_until("search", "return document.querySelector('[data-stat=\"count\"]').textContent === '10000次'", 30)
     show_all(app)
+    return app, expected
+
+
+def test_ten_thousand_sessions_paged_through_each_once(launch, profile):
+    app, expected = open_all_records(launch, profile)
 
     started = time.time()
     clicks = page_to_the_end(app)

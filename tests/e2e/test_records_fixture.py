@@ -6,9 +6,8 @@ from the page, give each of the 10,000 sessions exactly once, on its day.
 (long_records_fixture.py clicks open every day and every page of sessions.)"""
 import json
 
-from records_fixture import ZONE, write_large_archive
-from long_records_fixture import ROWS, show_all
-from test_records_view import click, open_records
+from long_records_fixture import ROWS, open_all_records
+from test_records_view import click
 
 # Nothing is on its way: no disabled control, no loading line or placeholder.
 SETTLED = """const list = document.querySelector('.records-list');
@@ -66,12 +65,7 @@ def read_day(app, day):
 
 
 def test_ten_thousand_sessions_paged_with_cursors_each_once(launch, profile):
-    expected = write_large_archive(profile)
-    assert sum(map(len, expected.values())) == 10_000 and len(expected) == 250
-    app = launch(profile, {"TZ": ZONE})
-    open_records(app)
-    app.wait_until("search", "return document.querySelector('[data-stat=\"count\"]').textContent === '10000次'", 30)
-    show_all(app)
+    app, expected = open_all_records(launch, profile)
 
     # Every page of days, each with a click of its own.
     day_pages = 0
