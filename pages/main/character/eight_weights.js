@@ -20,6 +20,19 @@ const _base = new Vector4();
 const _part = new Vector4();
 const _matrix = new Matrix4();
 
+// Adds one joint/weight set's weighted bone transforms of the bind-space vertex `_base`.
+function addInfluences(skeleton, joints, weights, index, target) {
+  _index.fromBufferAttribute(joints, index);
+  _weight.fromBufferAttribute(weights, index);
+  for (let c = 0; c < 4; c += 1) {
+    const w = _weight.getComponent(c);
+    if (w === 0) continue;
+    const bone = _index.getComponent(c);
+    _matrix.multiplyMatrices(skeleton.bones[bone].matrixWorld, skeleton.boneInverses[bone]);
+    target.addScaledVector(_part.copy(_base).applyMatrix4(_matrix), w);
+  }
+}
+
 function eightBoneTransform(index, target) {
   const skeleton = this.skeleton;
   const attributes = this.geometry.attributes;
@@ -31,17 +44,8 @@ function eightBoneTransform(index, target) {
     target.set(0, 0, 0);
   }
   _base.applyMatrix4(this.bindMatrix);
-  for (const [joints, weights] of [[attributes.skinIndex, attributes.skinWeight], [attributes.joints_1, attributes.weights_1]]) {
-    _index.fromBufferAttribute(joints, index);
-    _weight.fromBufferAttribute(weights, index);
-    for (let c = 0; c < 4; c += 1) {
-      const w = _weight.getComponent(c);
-      if (w === 0) continue;
-      const bone = _index.getComponent(c);
-      _matrix.multiplyMatrices(skeleton.bones[bone].matrixWorld, skeleton.boneInverses[bone]);
-      target.addScaledVector(_part.copy(_base).applyMatrix4(_matrix), w);
-    }
-  }
+  addInfluences(skeleton, attributes.skinIndex, attributes.skinWeight, index, target);
+  addInfluences(skeleton, attributes.joints_1, attributes.weights_1, index, target);
   if (target.isVector4) target.w = _base.w;
   return target.applyMatrix4(this.bindMatrixInverse);
 }

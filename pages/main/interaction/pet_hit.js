@@ -7,11 +7,16 @@ import { Raycaster, Vector2 } from 'three';
 
 const _ndc = new Vector2();
 const _hits = [];
+const _shown = [];
 const raycaster = new Raycaster();
 
-function shown(object) {
-  for (let o = object; o; o = o.parent) if (!o.visible) return false;
-  return true;
+// Only what is drawn is cast against: a hidden subtree is skipped whole, so hidden props
+// cost nothing (a skinned mesh's cast poses every triangle it tests).
+function collectShown(object, out) {
+  if (!object.visible) return;
+  out.push(object);
+  const { children } = object;
+  for (let i = 0; i < children.length; i += 1) collectShown(children[i], out);
 }
 
 /** True when the CSS-pixel point (x, y) of a W × H view hits a shown object under `root`. */
@@ -20,11 +25,12 @@ export function hitsPet(root, camera, x, y, width, height) {
   _ndc.set((x / width) * 2 - 1, -(y / height) * 2 + 1);
   root.updateWorldMatrix(true, true);
   raycaster.setFromCamera(_ndc, camera);
+  collectShown(root, _shown);
   _hits.length = 0;
-  raycaster.intersectObject(root, true, _hits);
-  let hit = false;
-  for (let i = 0; i < _hits.length && !hit; i += 1) hit = shown(_hits[i].object);
+  raycaster.intersectObjects(_shown, false, _hits);
+  const hit = _hits.length > 0;
   _hits.length = 0;
+  _shown.length = 0;
   return hit;
 }
 
