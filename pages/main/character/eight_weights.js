@@ -14,6 +14,9 @@ export function rescaleWeights(first, second) {
   first.needsUpdate = true;
 }
 
+// The meshes skinned with both sets, for the ray cast's own posing (influenceSets).
+const eightWeightMeshes = new WeakSet();
+
 const _index = new Vector4();
 const _weight = new Vector4();
 const _base = new Vector4();
@@ -122,9 +125,17 @@ export function enableEightWeights(root) {
     if (!attributes.joints_1 || !attributes.weights_1) return;
     rescaleWeights(attributes.skinWeight, attributes.weights_1);
     object.applyBoneTransform = eightBoneTransform;
+    eightWeightMeshes.add(object);
     const list = Array.isArray(object.material) ? object.material : [object.material];
     list.forEach(patchMaterial);
     count += 1;
   });
   return count;
+}
+
+/** The joint/weight attribute pairs that skin `mesh`: the first set, and the second when enabled. */
+export function influenceSets(mesh) {
+  const { attributes } = mesh.geometry;
+  const first = [attributes.skinIndex, attributes.skinWeight];
+  return eightWeightMeshes.has(mesh) ? [first, [attributes.joints_1, attributes.weights_1]] : [first];
 }

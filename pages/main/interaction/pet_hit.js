@@ -4,6 +4,7 @@
 // user cannot see does not catch their clicks. Skinned meshes are cast in their
 // current pose, so the answer follows the pet on screen.
 import { Raycaster, Vector2 } from 'three';
+import { canCastPosed, castPosed } from './posed_cast.js';
 
 const _ndc = new Vector2();
 const _hits = [];
@@ -11,7 +12,7 @@ const _shown = [];
 const raycaster = new Raycaster();
 
 // Only what is drawn is cast against: a hidden subtree is skipped whole, so hidden props
-// cost nothing (a skinned mesh's cast poses every triangle it tests).
+// cost nothing.
 function collectShown(object, out) {
   if (!object.visible) return;
   out.push(object);
@@ -26,10 +27,18 @@ export function hitsPet(root, camera, x, y, width, height) {
   root.updateWorldMatrix(true, true);
   raycaster.setFromCamera(_ndc, camera);
   collectShown(root, _shown);
-  _hits.length = 0;
-  raycaster.intersectObjects(_shown, false, _hits);
-  const hit = _hits.length > 0;
-  _hits.length = 0;
+  let hit = false;
+  for (let i = 0; i < _shown.length && !hit; i += 1) {
+    const object = _shown[i];
+    if (!object.layers.test(raycaster.layers)) continue;
+    if (canCastPosed(object)) {
+      hit = castPosed(object, raycaster.ray);
+    } else {
+      object.raycast(raycaster, _hits);
+      hit = _hits.length > 0;
+      _hits.length = 0;
+    }
+  }
   _shown.length = 0;
   return hit;
 }
