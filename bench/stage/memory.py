@@ -24,7 +24,8 @@ Options:
   --no-bare           run Lumo alone
   --variant NAME      change the running pet page for an A/B run (repeatable):
                       aa0 (antialiasing off), fps30 (draw at most 30 frames a second),
-                      no-bone-upload (the bone texture is uploaded no more: the pose freezes);
+                      no-bone-upload (the bone texture is uploaded no more: the pose freezes),
+                      no-probe (the cursor probe stopped; use with a --click-every beyond the run);
                       give the baseline the same with --bare=--aa=0, --bare=--fps=30, --bare=--bones=0
   --park-pointer      after each click move the pointer far from the pet, so the cursor
                       probe idles (every 200 ms) instead of following it (every 16 ms)
@@ -228,6 +229,11 @@ VARIANTS = {
           stage.frame(now);
         });
         return true;""",
+    # The cursor probe stopped: no cursor queries and no ray casts (the window keeps
+    # passing input through, so run it without clicks).
+    "no-probe": """
+        window.__lumoStage.setProbeRunning(false);
+        return window.__lumoStage.interaction().interactive === false;""",
     "no-bone-upload": """
         const { stage } = window.__lumoStage.internals();
         let n = 0;

@@ -91,7 +91,7 @@ export async function startMainPage() {
   stage.addFrameStep(FRAME.drag, interaction.dragStep);
   stage.addFrameStep(FRAME.cursorProbe, interaction.probeStep);
 
-  page = { stage, characters, accessories, bench, overlay, session, clickReaction, lock, companion, menus, interaction, reminders, lowPower };
+  page = { stage, characters, accessories, bench, overlay, session, clickReaction, lock, companion, menus, interaction, reminders, lowPower, hitPet };
   diagnostics?.expose(page);
   window.addEventListener('pagehide', () => {
     for (const feature of features.reverse()) feature.dispose();

@@ -2,6 +2,7 @@
 // when the automation channel is on: it captures errors, lets a scenario make an
 // asset URL answer with another file (to exercise the loader's failure paths in the
 // real app), marks when the model became ready, and exposes `window.__lumoStage`.
+import { Raycaster, Vector2 } from 'three';
 import { toasts } from '../menus/toast.js';
 
 const ASSET_OVERRIDES_KEY = 'lumo.test.assetOverrides';
@@ -48,14 +49,14 @@ export class Diagnostics {
   }
 
   /** Exposes the page's parts to scenarios as `window.__lumoStage`. */
-  expose({ stage, characters, accessories, session, clickReaction, lock, companion, interaction }) {
+  expose({ stage, characters, accessories, session, clickReaction, lock, companion, interaction, hitPet }) {
     const { errors } = this;
     this.win.__lumoStage = {
       errors,
       toasts,
       state: () => characters.authority.snapshot(),
-      /** The stage, the running character and the character channel, for diagnostics. */
-      internals: () => ({ stage, runtime: characters.running, characterChannel: characters.channel }),
+      /** The stage, the running character, the character channel and the page's hit test, for diagnostics. */
+      internals: () => ({ stage, runtime: characters.running, characterChannel: characters.channel, hitPet }),
       /** What the settings page is told about the running character's accessories. */
       accessoriesState: () => accessories.state(),
       /** The companion client's state and who holds the interactive lock. */
@@ -86,6 +87,18 @@ export class Diagnostics {
         rescues: interaction.position.rescues,
         lockHeld: interaction.probe.lock.held,
       }),
+      /**
+       * Benchmarks: three's own ray cast of the shown meshes at the CSS-pixel point, each
+       * skinned mesh's bounds redone in its pose (the cast the hit test replaced). The number of hits.
+       */
+      threeCast(x, y) {
+        const raycaster = new Raycaster();
+        raycaster.setFromCamera(new Vector2((x / innerWidth) * 2 - 1, -(y / innerHeight) * 2 + 1), stage.camera);
+        const shown = [];
+        stage.group.traverseVisible((o) => { if (o.isMesh) shown.push(o); });
+        for (const o of shown) if (o.isSkinnedMesh) o.boundingSphere = null;
+        return raycaster.intersectObjects(shown, false).length;
+      },
       setProbeRunning(on) {
         interaction.probe.setRunning(Boolean(on));
       },
