@@ -25,7 +25,8 @@ Options:
   --variant NAME      change the running pet page for an A/B run (repeatable):
                       aa0 (antialiasing off), fps30 (draw at most 30 frames a second),
                       no-bone-upload (the bone texture is uploaded no more: the pose freezes),
-                      no-probe (the cursor probe stopped; use with a --click-every beyond the run);
+                      no-probe (the cursor probe stopped; use with a --click-every beyond the run),
+                      single-pass (transparent double-sided materials drawn in one pass);
                       give the baseline the same with --bare=--aa=0, --bare=--fps=30, --bare=--bones=0
   --park-pointer      after each click move the pointer far from the pet, so the cursor
                       probe idles (every 200 ms) instead of following it (every 16 ms)
@@ -234,6 +235,17 @@ VARIANTS = {
     "no-probe": """
         window.__lumoStage.setProbeRunning(false);
         return window.__lumoStage.interaction().interactive === false;""",
+    # Transparent double-sided materials (the face patches) drawn in one pass: three
+    # otherwise draws them back faces first, then front faces, flagging each material
+    # for a program update twice a frame.
+    "single-pass": """
+        const { stage } = window.__lumoStage.internals();
+        let n = 0;
+        stage.scene.traverse((o) => {
+          const list = o.material ? (Array.isArray(o.material) ? o.material : [o.material]) : [];
+          for (const m of list) if (m.transparent && m.side === 2 && !m.forceSinglePass) { m.forceSinglePass = true; n++; }
+        });
+        return n > 0;""",
     "no-bone-upload": """
         const { stage } = window.__lumoStage.internals();
         let n = 0;

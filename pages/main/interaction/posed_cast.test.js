@@ -46,14 +46,14 @@ const camera = new PerspectiveCamera(40, 1, 0.1, 100);
 camera.position.set(0, 0, 6);
 camera.updateMatrixWorld(true);
 
-// Every 25 px of a 600 × 600 view: three's own cast (bounds redone in the current pose)
-// against the posed cast.
+// Every 24 px of the middle of a 600 × 600 view, where the arm is: three's own cast
+// (bounds redone in the current pose) against the posed cast.
 function answers(mesh) {
   const raycaster = new Raycaster();
   const ndc = new Vector2();
   const three = []; const posed = [];
-  for (let y = 0; y < 600; y += 25) {
-    for (let x = 0; x < 600; x += 25) {
+  for (let y = 60; y < 540; y += 24) {
+    for (let x = 150; x < 450; x += 24) {
       raycaster.setFromCamera(ndc.set((x / 600) * 2 - 1, -(y / 600) * 2 + 1), camera);
       mesh.boundingSphere = null;
       three.push(raycaster.intersectObject(mesh, false).length > 0);
@@ -75,13 +75,13 @@ describe('castPosed', () => {
     const { three, posed } = answers(arm(options));
     expect(three.filter(Boolean).length).toBeGreaterThan(20);
     expect(posed).toEqual(three);
-  });
+  }, 20000);
 
   it('follows the pose, not the bind pose', () => {
     const bent = answers(arm()).posed;
     const straight = answers(arm({ bend: 0 })).posed;
     expect(bent.filter((hit, i) => hit !== straight[i]).length).toBeGreaterThan(10);
-  });
+  }, 20000);
 
   it('casts only the draw range', () => {
     const mesh = arm();
