@@ -26,7 +26,8 @@ Options:
                       aa0 (antialiasing off), fps30 (draw at most 30 frames a second),
                       no-bone-upload (the bone texture is uploaded no more: the pose freezes),
                       no-probe (the cursor probe stopped; use with a --click-every beyond the run),
-                      single-pass (transparent double-sided materials drawn in one pass);
+                      single-pass (transparent double-sided materials drawn in one pass),
+                      no-face (the three face patches hidden);
                       give the baseline the same with --bare=--aa=0, --bare=--fps=30, --bare=--bones=0
   --park-pointer      after each click move the pointer far from the pet, so the cursor
                       probe idles (every 200 ms) instead of following it (every 16 ms)
@@ -246,6 +247,15 @@ VARIANTS = {
           for (const m of list) if (m.transparent && m.side === 2 && !m.forceSinglePass) { m.forceSinglePass = true; n++; }
         });
         return n > 0;""",
+    # The three face patches (transparent, with their own patched shader and per-frame
+    # uniforms) hidden; the rest of the pet is drawn as before.
+    "no-face": """
+        const { stage } = window.__lumoStage.internals();
+        let n = 0;
+        stage.scene.traverse((o) => {
+          if (o.isMesh && /^Lumo_(Eye|Mouth)_Runtime/.test(o.material.name)) { o.visible = false; n++; }
+        });
+        return n === 3;""",
     "no-bone-upload": """
         const { stage } = window.__lumoStage.internals();
         let n = 0;
