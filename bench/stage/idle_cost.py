@@ -6,7 +6,9 @@ session), measured in the same run:
   * CPU seconds per minute, frame-loop runs and drawn frames per second with the pet
     idling (frames that show nothing new are not drawn), and with the model hidden
     and every frame drawn (the same transparent canvas cleared every frame: the
-    compositing floor); the CPU per drawn frame of the pet against the floor's;
+    compositing floor), flat out and paced to the pet's drawn rate (so both spread
+    the same per-second costs over the same number of frames); the CPU per drawn
+    frame of the pet against the paced floor's (and the flat-out floor's);
   * the same idle pet in the low-power pace (30 fps), its CPU against the normal
     pace's;
   * the sum of RSS and of PSS of all its processes after 1 minute and at the end of
@@ -91,6 +93,23 @@ def load():
     return "load average " + " ".join(f"{v:.2f}" for v in os.getloadavg())
 
 
+def pace_loop(app, per_second):
+    """Runs the stage's frame loop at most `per_second` times a second (None: every display frame)."""
+    if per_second is None:
+        app.eval("main", "const { stage } = window.__lumoStage.internals(); stage.renderer.setAnimationLoop(stage.frame); return true")
+        return
+    app.eval("main", f"""
+        const {{ stage }} = window.__lumoStage.internals();
+        const every = 1000 / {max(per_second, 0.5)};
+        let next = 0;
+        stage.renderer.setAnimationLoop((now) => {{
+          if (now < next) return;
+          next = Math.max(next + every, now - every);
+          stage.frame(now);
+        }});
+        return true""")
+
+
 def click_pet(app):
     outer = app.window("main")["outer"]
     rect = app.eval("main", "return window.__lumoStage.info().rect")
@@ -114,27 +133,34 @@ def main():
         loaded_at = time.time()
         sid = os.getsid(app.proc.pid)
         time.sleep(2)  # shaders compiled, first frames drawn
-        stage_call(app, "setModelVisible(false)")
-        stage_call(app, "setDrawEveryFrame(true)")
-        floor_cpu, floor_fps, floor_drawn = measure(app, sid, 20)
-        floor_load = load()
-        stage_call(app, "setDrawEveryFrame(false)")
-        stage_call(app, "setModelVisible(true)")
         pet_cpu, pet_fps, pet_drawn = measure(app, sid, 20)
         pet_load = load()
+        stage_call(app, "setModelVisible(false)")
+        stage_call(app, "setDrawEveryFrame(true)")
+        flat_cpu, flat_fps, flat_drawn = measure(app, sid, 20)
+        flat_load = load()
+        pace_loop(app, pet_drawn)
+        floor_cpu, floor_fps, floor_drawn = measure(app, sid, 20)
+        floor_load = load()
+        pace_loop(app, None)
+        stage_call(app, "setDrawEveryFrame(false)")
+        stage_call(app, "setModelVisible(true)")
         stage_call(app, "setLowPower(true)")
         low_cpu, low_fps, low_drawn = measure(app, sid, 20)
         low_load = load()
         stage_call(app, "setLowPower(false)")
         per_frame = lambda cpu, drawn: cpu / 60 / drawn * 1000 if drawn else float("nan")  # noqa: E731  CPU ms per drawn frame
-        print(f"compositing floor (model hidden, every frame drawn): {floor_cpu:.1f} CPU s/min, {floor_fps:.1f} loop/s, "
+        print(f"compositing floor (model hidden, every frame drawn): {flat_cpu:.1f} CPU s/min, {flat_fps:.1f} loop/s, "
+              f"{flat_drawn:.1f} drawn/s, {per_frame(flat_cpu, flat_drawn):.1f} CPU ms per drawn frame ({flat_load})")
+        print(f"the floor paced to the pet's drawn rate:             {floor_cpu:.1f} CPU s/min, {floor_fps:.1f} loop/s, "
               f"{floor_drawn:.1f} drawn/s, {per_frame(floor_cpu, floor_drawn):.1f} CPU ms per drawn frame ({floor_load})")
         print(f"idle pet:                                            {pet_cpu:.1f} CPU s/min, {pet_fps:.1f} loop/s, "
               f"{pet_drawn:.1f} drawn/s, {per_frame(pet_cpu, pet_drawn):.1f} CPU ms per drawn frame ({pet_load})")
         print(f"idle pet, low-power pace:                            {low_cpu:.1f} CPU s/min, {low_fps:.1f} loop/s, "
               f"{low_drawn:.1f} drawn/s ({low_load})")
-        print(f"idle pet CPU per drawn frame / the floor's: {per_frame(pet_cpu, pet_drawn) / per_frame(floor_cpu, floor_drawn):.2f}; "
-              f"CPU per minute / the floor's: {pet_cpu / floor_cpu:.2f}")
+        pet_frame = per_frame(pet_cpu, pet_drawn)
+        print(f"idle pet CPU per drawn frame / the paced floor's: {pet_frame / per_frame(floor_cpu, floor_drawn):.2f} (target <= 1.3); "
+              f"/ the flat-out floor's: {pet_frame / per_frame(flat_cpu, flat_drawn):.2f}")
         print(f"low-power pace CPU / normal pace CPU: {low_cpu / pet_cpu:.2f}")
         # The two measuring windows above took the first minute of idling.
         first = memory_mb(session_pids(sid))

@@ -20,6 +20,8 @@ Options:
   --click-every S     seconds between clicks on the pet (default 20)
   --env KEY=VALUE     set for both programs (repeatable), e.g. JSC_useJIT=0
   --lumo-env KEY=VALUE   set for Lumo only (repeatable)
+  --bare-env KEY=VALUE   set for the baseline only (repeatable); with --lumo-env, a crossed
+                      A/B of one setting in one run
   --bare ARG          passed to the baseline (repeatable), e.g. --bare=--aa=0
   --no-bare           run Lumo alone
   --variant NAME      change the running pet page for an A/B run (repeatable):
@@ -322,6 +324,7 @@ def main():
     p.add_argument("--click-every", type=float, default=20)
     p.add_argument("--env", action="append", default=[])
     p.add_argument("--lumo-env", action="append", default=[])
+    p.add_argument("--bare-env", action="append", default=[])
     p.add_argument("--bare", action="append", default=[])
     p.add_argument("--no-bare", action="store_true")
     p.add_argument("--park-pointer", action="store_true")
@@ -336,7 +339,7 @@ def main():
 
     common = pairs(a.env)
     print(f"memory.py {a.minutes:g} min, sample every {a.interval:g} s, click every {a.click_every:g} s; "
-          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
+          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; baseline env {pairs(a.bare_env) or '-'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
           flush=True)
     desktop = Desktop()
     lumo_profile, bare_profile = Profile(), Profile()
@@ -359,7 +362,7 @@ def main():
         if not a.no_bare:
             # Beside the pet's window, never over it: the clicks must land on the pet.
             x = 40 if outer["x"] >= 700 else outer["x"] + outer["width"] + 40
-            bare = Bare(desktop, bare_profile, common, [f"--x={x}", "--y=40", *a.bare])
+            bare = Bare(desktop, bare_profile, {**common, **pairs(a.bare_env)}, [f"--x={x}", "--y=40", *a.bare])
         t0 = time.time()
         next_sample = next_click = t0
         last_frames = {"lumo": (t0, page(app, "return window.__lumoStage.info().frames")), "bare": (t0, 0)}
