@@ -50,6 +50,10 @@ def main(char_id, assets_dir, work_dir):
         uvl = body.data.uv_layers.new(name='UVMap')
         uvl.data.foreach_set('uv', uv.reshape(-1).astype(np.float32))
         max_inf = 4
+    # Body, arms and nose are closed shells: their back faces are never seen, and
+    # drawing them doubles the rasteriser's work for nothing.
+    for m in body.data.materials:
+        m.use_backface_culling = True
     body.data.update()
 
     bones, weights = cat.skin_parts(parts, layout, verts, max_inf)
@@ -82,7 +86,9 @@ def main(char_id, assets_dir, work_dir):
     ]
     for p in patches:
         p.data.materials.append(face_mat)
-    cat.nose('Lumo_Nose', bvh, d, arm_obj, cat.principled('MAT_Lumo_Nose', d['palette']['nose'], 0.45))
+    nose_mat = cat.principled('MAT_Lumo_Nose', d['palette']['nose'], 0.45)
+    nose_mat.use_backface_culling = True
+    cat.nose('Lumo_Nose', bvh, d, arm_obj, nose_mat)
 
     anim.author_clips(char_id, arm_obj, layout)
     bpy.context.scene.frame_set(0)
