@@ -252,6 +252,46 @@ describe.each(Object.entries(CHARACTERS))('character %s', (id, p) => {
     }
   });
 
+  it('draws one side only of closed, outward-facing shells (the outline inward)', () => {
+    const { json } = model.raw;
+    const single = json.meshes.filter((m) => m.primitives.every((pr) => !json.materials[pr.material].doubleSided));
+    expect(single.map((m) => m.name).sort()).toEqual(['Lumo_Body', 'Lumo_Nose', 'Lumo_Outline']);
+    for (const mesh of single) {
+      const at = new Map();
+      const points = [];
+      const directed = new Map();
+      let volume = 0;
+      for (const pr of mesh.primitives) {
+        const pos = accessorArray(model.raw, pr.attributes.POSITION).data;
+        const idx = accessorArray(model.raw, pr.indices).data;
+        // Vertices split at colour or UV borders are one point of the surface.
+        const id = (v) => {
+          const key = `${pos[v * 3].toFixed(5)},${pos[v * 3 + 1].toFixed(5)},${pos[v * 3 + 2].toFixed(5)}`;
+          if (!at.has(key)) { at.set(key, points.length); points.push([pos[v * 3], pos[v * 3 + 1], pos[v * 3 + 2]]); }
+          return at.get(key);
+        };
+        for (let t = 0; t < idx.length; t += 3) {
+          const tri = [id(idx[t]), id(idx[t + 1]), id(idx[t + 2])];
+          for (let k = 0; k < 3; k++) {
+            const edge = `${tri[k]}>${tri[(k + 1) % 3]}`;
+            directed.set(edge, (directed.get(edge) ?? 0) + 1);
+          }
+          const [a, b, c] = tri.map((i) => points[i]);
+          volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+        }
+      }
+      // Closed: no edge is the rim of an opening (used by an odd number of faces).
+      const rims = [...directed].filter(([edge, n]) => {
+        const [a, b] = edge.split('>');
+        return (n + (directed.get(`${b}>${a}`) ?? 0)) % 2 === 1;
+      });
+      expect(rims.length, `${mesh.name}: edges on the rim of an opening`).toBe(0);
+      // Wound outward (the outline, an inside-out shell, inward): the signed volume.
+      if (mesh.name === 'Lumo_Outline') expect(volume, mesh.name).toBeLessThan(0);
+      else expect(volume, mesh.name).toBeGreaterThan(0);
+    }
+  });
+
   it('has the head bone and every mount bone exactly once', () => {
     const { bones } = collect(model.gltf.scene);
     const names = bones.map((b) => b.name);
