@@ -22,6 +22,9 @@ Options:
   --lumo-env KEY=VALUE   set for Lumo only (repeatable)
   --bare-env KEY=VALUE   set for the baseline only (repeatable); with --lumo-env, a crossed
                       A/B of one setting in one run
+  --second-bare-env KEY=VALUE
+                      also run a second baseline (`bare2`) with this set (repeatable): one
+                      program with and without a setting in the same run
   --bare ARG          passed to the baseline (repeatable), e.g. --bare=--aa=0
   --no-bare           run Lumo alone
   --variant NAME      change the running pet page for an A/B run (repeatable):
@@ -325,6 +328,7 @@ def main():
     p.add_argument("--env", action="append", default=[])
     p.add_argument("--lumo-env", action="append", default=[])
     p.add_argument("--bare-env", action="append", default=[])
+    p.add_argument("--second-bare-env", action="append", default=[])
     p.add_argument("--bare", action="append", default=[])
     p.add_argument("--no-bare", action="store_true")
     p.add_argument("--park-pointer", action="store_true")
@@ -339,15 +343,15 @@ def main():
 
     common = pairs(a.env)
     print(f"memory.py {a.minutes:g} min, sample every {a.interval:g} s, click every {a.click_every:g} s; "
-          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; baseline env {pairs(a.bare_env) or '-'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
+          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; baseline env {pairs(a.bare_env) or '-'}; second baseline {pairs(a.second_bare_env) or 'off'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
           flush=True)
     desktop = Desktop()
-    lumo_profile, bare_profile = Profile(), Profile()
+    lumo_profile, bare_profile, bare2_profile = Profile(), Profile(), Profile()
     app = App(desktop, lumo_profile, extra_env={**common, **pairs(a.lumo_env)},
               binary=Path(a.lumo_bin).resolve() if a.lumo_bin else None)
-    bare = None
+    bares = {}
     out = open(a.samples, "a") if a.samples else None
-    series = {"lumo": [], "bare": []}
+    series = {"lumo": [], "bare": [], "bare2": []}
     try:
         app.connect(300)
         deadline = time.time() + 900
@@ -362,10 +366,17 @@ def main():
         if not a.no_bare:
             # Beside the pet's window, never over it: the clicks must land on the pet.
             x = 40 if outer["x"] >= 700 else outer["x"] + outer["width"] + 40
-            bare = Bare(desktop, bare_profile, {**common, **pairs(a.bare_env)}, [f"--x={x}", "--y=40", *a.bare])
+            bares["bare"] = Bare(desktop, bare_profile, {**common, **pairs(a.bare_env)}, [f"--x={x}", "--y=40", *a.bare])
+            if a.second_bare_env:
+                # Beside the first where the pet's window leaves room (a covered window may draw less).
+                x2, y2 = x + 620, 40
+                if not (x2 + 600 <= outer["x"] or x2 >= outer["x"] + outer["width"]) or x2 + 600 > 1920:
+                    x2, y2 = x, 470
+                bares["bare2"] = Bare(desktop, bare2_profile, {**common, **pairs(a.second_bare_env)},
+                                      [f"--x={x2}", f"--y={y2}", *a.bare])
         t0 = time.time()
         next_sample = next_click = t0
-        last_frames = {"lumo": (t0, page(app, "return window.__lumoStage.info().frames")), "bare": (t0, 0)}
+        last_frames = {"lumo": (t0, page(app, "return window.__lumoStage.info().frames")), "bare": (t0, 0), "bare2": (t0, 0)}
         clicks = 0
         printed_window = 0
         while True:
@@ -390,12 +401,10 @@ def main():
                 next_click += a.click_every
             if now >= next_sample:
                 load = os.getloadavg()
-                for name, root in (("lumo", app.proc.pid), ("bare", bare.proc.pid if bare else None)):
-                    if root is None:
-                        continue
+                for name, root in (("lumo", app.proc.pid), *((n, b.proc.pid) for n, b in bares.items())):
                     s = sample(root)
                     try:
-                        frames = page(app, "return window.__lumoStage.info().frames") if name == "lumo" else bare.frames
+                        frames = page(app, "return window.__lumoStage.info().frames") if name == "lumo" else bares[name].frames
                     except TimeoutError:
                         frames = None
                     t_prev, f_prev = last_frames[name]
@@ -416,7 +425,8 @@ def main():
                 if w is not None and w > printed_window:
                     printed_window = w
                     for name in series:
-                        print_table(name, series[name], t)
+                        if series[name]:
+                            print_table(name, series[name], t)
                     sys.stdout.flush()
             time.sleep(max(0.05, min(next_click, next_sample) - time.time()))
         end = time.time() - t0
@@ -424,20 +434,24 @@ def main():
         print(f"\n=== after {end / 60:.1f} min: {clicks} clicks, {jumps} jumps; "
               f"load average {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
         ratio = print_table("lumo", series["lumo"], end)
-        bare_ratio = print_table("bare", series["bare"], end) if bare else None
+        bare_ratio = print_table("bare", series["bare"], end) if "bare" in bares else None
+        bare2_ratio = print_table("bare2", series["bare2"], end) if "bare2" in bares else None
         if ratio is not None:
             verdict = "holds" if ratio <= 1.05 else "misses"
             base = f"; baseline {bare_ratio:.3f}" if bare_ratio is not None else ""
             print(f"lumo last-window/first-window low: {ratio:.3f} (target <= 1.05: {verdict}){base}")
+        if bare_ratio is not None and bare2_ratio is not None:
+            print(f"baseline last-window/first-window low: {bare_ratio:.3f}; with {pairs(a.second_bare_env)}: {bare2_ratio:.3f}")
     finally:
         if out:
             out.close()
-        if bare:
-            bare.stop()
+        for b in bares.values():
+            b.stop()
         app.stop()
         desktop.close()
         lumo_profile.cleanup()
         bare_profile.cleanup()
+        bare2_profile.cleanup()
 
 
 if __name__ == "__main__":
