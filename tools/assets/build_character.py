@@ -15,6 +15,10 @@ import glb  # noqa: E402
 import surface  # noqa: E402
 from designs import DESIGNS  # noqa: E402
 
+# Share of the mesher's triangles kept. A cat covers about 60 x 140 screen pixels
+# at scale 1; with every triangle the mesher makes, most of them cover less than a
+# pixel, and covering them is half of what an idle frame costs a software rasteriser.
+KEEP = 0.35
 BODY_TEXTURE = 'Textures/Lumo_GameRig/Cat-Body_c9556037__slot00__BaseColor.png'
 
 
@@ -58,6 +62,7 @@ def main(char_id, assets_dir, work_dir):
 
     bones, weights = cat.skin_parts(parts, layout, verts, max_inf)
     cat.bind(body, arm_obj, bones, weights)
+    body_tris = cat.decimate(body, KEEP, cat.border_vertices(faces, rid))
 
     pal = d['palette']
     sv, sf, sparts = cat.outline_shell(d, parts, d['outline'])
@@ -68,8 +73,11 @@ def main(char_id, assets_dir, work_dir):
     shell.data.materials.append(outline_mat)
     sbones, sweights = cat.skin_parts(sparts, layout, sv, 4)
     cat.bind(shell, arm_obj, sbones, sweights)
+    outline_tris = cat.decimate(shell, KEEP)
 
-    bvh = cat.surface_bvh(verts, faces)
+    # face patches and nose sit on the surface that is drawn
+    me = body.data
+    bvh = cat.surface_bvh(np.array([v.co for v in me.vertices]), [list(p.vertices) for p in me.polygons])
     (ex, ez), esize = d['eye']
     (mx, mz), msize = d['mouth']
     if char_id == 'lumo01':
@@ -112,7 +120,8 @@ def main(char_id, assets_dir, work_dir):
                                   export_texture_dir='tex', export_image_format='AUTO', **common)
         glb.pack_separate(gltf_path, glb_path, {img.name: BODY_TEXTURE})
     bpy.ops.wm.save_as_mainfile(filepath=os.path.join(work_dir, char_id + '.blend'))
-    print('built', glb_path, os.path.getsize(glb_path), 'bytes;', len(faces) * 2, 'body triangles')
+    print('built', glb_path, os.path.getsize(glb_path), 'bytes;', body_tris, 'body triangles (of', len(faces) * 2, 'meshed);',
+          outline_tris, 'outline triangles')
 
 
 if __name__ == '__main__':

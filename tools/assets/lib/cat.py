@@ -327,6 +327,54 @@ def bind(obj, arm_obj, bones, weights):
     mod.object = arm_obj
 
 
+def decimate(obj, keep, fixed=()):
+    """Collapses edges until `keep` of the mesh's triangles are left, ahead of its
+    armature modifier, so UVs, material slots and skin weights go through the
+    collapse with the mesh. The mesher is fine everywhere because the ear tips need
+    it; most of the body is gently curved and covers a few screen pixels, so the
+    collapse takes its triangles from there. Vertices listed in `fixed` (the colour
+    borders, already snapped onto their exact curves) are held in place."""
+    if len(fixed):
+        vg = obj.vertex_groups.new(name='_fixed')
+        vg.add([int(i) for i in fixed], 1.0, 'REPLACE')
+    mod = obj.modifiers.new('Decimate', 'DECIMATE')
+    mod.decimate_type = 'COLLAPSE'
+    mod.ratio = keep
+    mod.use_collapse_triangulate = True
+    mod.use_symmetry = True     # the cats are mirror images left to right; keep them so
+    mod.symmetry_axis = 'X'
+    if len(fixed):
+        # Blender treats weight 0 as "do not collapse"; the inverted group gives the
+        # border vertices weight 0 and everything else 1.
+        mod.vertex_group = '_fixed'
+        mod.invert_vertex_group = True
+        mod.vertex_group_factor = 1000.0
+    bpy.context.view_layer.objects.active = obj
+    with bpy.context.temp_override(object=obj, active_object=obj):
+        bpy.ops.object.modifier_move_to_index(modifier='Decimate', index=0)
+        bpy.ops.object.modifier_apply(modifier='Decimate')
+    if len(fixed):
+        obj.vertex_groups.remove(obj.vertex_groups['_fixed'])
+    return len(obj.data.polygons)
+
+
+def border_vertices(faces, region, rings=1):
+    """Vertices shared by faces of different regions, and those within `rings` faces
+    of them (so the triangles either side of a border keep their shape too)."""
+    faces = np.asarray(faces)
+    n = int(faces.max()) + 1
+    lo = np.full(n, np.iinfo(np.int64).max)
+    hi = np.full(n, np.iinfo(np.int64).min)
+    r = np.repeat(np.asarray(region, np.int64), faces.shape[1])
+    np.minimum.at(lo, faces.reshape(-1), r)
+    np.maximum.at(hi, faces.reshape(-1), r)
+    on = (lo != hi) & (hi >= lo)
+    for _ in range(rings):
+        touched = on[faces].any(axis=1)
+        on[faces[touched].reshape(-1)] = True
+    return np.nonzero(on)[0]
+
+
 def principled(name, color, roughness=0.7, image=None, alpha=None):
     mat = bpy.data.materials.new(name)
     mat.use_nodes = True
