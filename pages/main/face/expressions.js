@@ -53,6 +53,10 @@ function patchMaterial(profile, side, baseMap, atlas) {
     depthWrite: false,
     alphaTest: 0.02,
     side: DoubleSide,
+    // A patch lies on the face, its back to the head: three's two-pass drawing of
+    // double-sided transparent surfaces (back faces first) would draw every patch
+    // twice and compile a second program for it, for faces the head always hides.
+    forceSinglePass: true,
     name: eye ? `Lumo_Eye_Runtime_${side}` : 'Lumo_Mouth_Runtime',
   });
   const uniforms = {
