@@ -89,6 +89,7 @@ export async function loadCharacterAssets(profile, { fetchImpl = globalThis.fetc
     const buffer = await (await fetchOk(modelUrl, fetchImpl)).arrayBuffer();
     checkGlbMagic(buffer);
     const { gltf, errors } = await parseGlb(buffer, modelUrl.slice(0, modelUrl.lastIndexOf('/') + 1));
+    performance.mark('lumo:model-parsed'); // start-up timeline, read by bench/stage/model_start.py
     state.gltf = gltf;
     if (errors.length > 0) throw new Error(`GLB 内部资源加载失败：${errors.join(', ')}`);
     const jsonClipNames = (gltf.parser.json.animations ?? []).map((a) => a.name);

@@ -93,9 +93,12 @@ export class CharacterManager {
       const message = fallback ? FALLBACK_TOAST : selection.warning;
       if (message) showToast(message, 7000);
       this.running = runtime;
-      this.stage.show(runtime);
+      // Mounted before the model goes on stage, so its first frame shows it dressed
+      // (and the first frame's shader compiling does not hold the mounting up).
       await this.accessories?.mountStartup(runtime);
+      this.stage.show(runtime);
       this.started = true;
+      performance.mark('lumo:loaded'); // start-up timeline, read by bench/stage/model_start.py
       this.setDataset('modelStatus', 'loaded');
       this.setDataset('character', runtime.profile.id);
       this.authority.ready(message);

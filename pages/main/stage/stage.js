@@ -62,6 +62,7 @@ export class Stage {
 
     this.spin = spinFromQuery(win.location.search);
     this.runtime = null;
+    this.drewModel = false;
     this.view = null;
     this.viewPair = null;
     this.viewError = null;
@@ -145,7 +146,11 @@ export class Stage {
     const size = this.renderer.domElement;
     if (this.drawEveryFrame) this.gate.invalidate();
     if (!this.gate.needsDraw(this.scene, this.camera, size.width, size.height)) return;
+    // The start-up timeline: the first frame with a model compiles its shaders.
+    const first = Boolean(this.runtime) && !this.drewModel;
+    if (first) performance.mark('lumo:first-draw');
     this.renderer.render(this.scene, this.camera);
+    if (first) { this.drewModel = true; performance.mark('lumo:first-model-frame'); }
   }
 
   /** Frames drawn and frames whose drawing was skipped as showing nothing new. */
