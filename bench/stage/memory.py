@@ -25,6 +25,8 @@ Options:
   --second-bare-env KEY=VALUE
                       also run a second baseline (`bare2`) with this set (repeatable): one
                       program with and without a setting in the same run
+  --second-bare ARG   also run a second baseline (`bare2`) with this argument added
+                      (repeatable), e.g. --second-bare=--web-memory-limit=300
   --bare ARG          passed to the baseline (repeatable), e.g. --bare=--aa=0
   --no-bare           run Lumo alone
   --variant NAME      change the running pet page for an A/B run (repeatable):
@@ -329,6 +331,7 @@ def main():
     p.add_argument("--lumo-env", action="append", default=[])
     p.add_argument("--bare-env", action="append", default=[])
     p.add_argument("--second-bare-env", action="append", default=[])
+    p.add_argument("--second-bare", action="append", default=[])
     p.add_argument("--bare", action="append", default=[])
     p.add_argument("--no-bare", action="store_true")
     p.add_argument("--park-pointer", action="store_true")
@@ -343,7 +346,7 @@ def main():
 
     common = pairs(a.env)
     print(f"memory.py {a.minutes:g} min, sample every {a.interval:g} s, click every {a.click_every:g} s; "
-          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; baseline env {pairs(a.bare_env) or '-'}; second baseline {pairs(a.second_bare_env) or 'off'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
+          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; baseline env {pairs(a.bare_env) or '-'}; second baseline {(pairs(a.second_bare_env) or a.second_bare) if a.second_bare_env or a.second_bare else 'off'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
           flush=True)
     desktop = Desktop()
     lumo_profile, bare_profile, bare2_profile = Profile(), Profile(), Profile()
@@ -367,13 +370,13 @@ def main():
             # Beside the pet's window, never over it: the clicks must land on the pet.
             x = 40 if outer["x"] >= 700 else outer["x"] + outer["width"] + 40
             bares["bare"] = Bare(desktop, bare_profile, {**common, **pairs(a.bare_env)}, [f"--x={x}", "--y=40", *a.bare])
-            if a.second_bare_env:
+            if a.second_bare_env or a.second_bare:
                 # Beside the first where the pet's window leaves room (a covered window may draw less).
                 x2, y2 = x + 620, 40
                 if not (x2 + 600 <= outer["x"] or x2 >= outer["x"] + outer["width"]) or x2 + 600 > 1920:
                     x2, y2 = x, 470
                 bares["bare2"] = Bare(desktop, bare2_profile, {**common, **pairs(a.second_bare_env)},
-                                      [f"--x={x2}", f"--y={y2}", *a.bare])
+                                      [f"--x={x2}", f"--y={y2}", *a.bare, *a.second_bare])
         t0 = time.time()
         next_sample = next_click = t0
         last_frames = {"lumo": (t0, page(app, "return window.__lumoStage.info().frames")), "bare": (t0, 0), "bare2": (t0, 0)}
@@ -441,7 +444,7 @@ def main():
             base = f"; baseline {bare_ratio:.3f}" if bare_ratio is not None else ""
             print(f"lumo last-window/first-window low: {ratio:.3f} (target <= 1.05: {verdict}){base}")
         if bare_ratio is not None and bare2_ratio is not None:
-            print(f"baseline last-window/first-window low: {bare_ratio:.3f}; with {pairs(a.second_bare_env)}: {bare2_ratio:.3f}")
+            print(f"baseline last-window/first-window low: {bare_ratio:.3f}; with {pairs(a.second_bare_env) or a.second_bare}: {bare2_ratio:.3f}")
     finally:
         if out:
             out.close()
