@@ -346,7 +346,7 @@ def main():
 
     common = pairs(a.env)
     print(f"memory.py {a.minutes:g} min, sample every {a.interval:g} s, click every {a.click_every:g} s; "
-          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; baseline env {pairs(a.bare_env) or '-'}; second baseline {(pairs(a.second_bare_env) or a.second_bare) if a.second_bare_env or a.second_bare else 'off'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
+          f"env {common or '-'}; lumo env {pairs(a.lumo_env) or '-'}; baseline env {pairs(a.bare_env) or '-'}; second baseline {pairs(a.second_bare_env) or a.second_bare or 'off'}; variants {a.variant or '-'}{'; pointer parked' if a.park_pointer else ''}; baseline {'off' if a.no_bare else a.bare or 'default'}",
           flush=True)
     desktop = Desktop()
     lumo_profile, bare_profile, bare2_profile = Profile(), Profile(), Profile()
