@@ -125,7 +125,9 @@ export class SearchPanel {
 
     // Focus loss closes the window. When the window was hidden (by us or by the
     // shortcut) it loses the focus too, and a close sent then could arrive after the
-    // shortcut has shown it again: so close only while it is still on screen.
+    // shortcut has shown it again: so close only while it is still on screen, and a
+    // focus loss belongs to the showing it happened in: showing the window again
+    // within the grace, before X has handed it the focus, must not close it.
     this.#on(win, 'blur', () => {
       clearTimeout(this.blurTimer);
       if (this.closing) return;
@@ -134,7 +136,9 @@ export class SearchPanel {
         this.close();
       }, BLUR_GRACE_MS);
     });
+    this.#on(this.doc, 'visibilitychange', () => clearTimeout(this.blurTimer));
     this.#on(win, 'focus', () => {
+      clearTimeout(this.blurTimer);
       this.closing = false;
     });
     this.#on(this.panel, 'animationend', () => this.panel.classList.remove('appear'));

@@ -181,6 +181,27 @@ describe('search panel', () => {
     expect(core.count(COMMANDS.closeCommand)).toBe(1);
   });
 
+  it.each([
+    ['losing the focus while on screen closes', [], 1],
+    ['hidden and shown again within the grace, before X hands back the focus, stays open', ['hidden', 'visible'], 0],
+    ['focused again within the grace stays open', ['focus'], 0],
+  ])('focus loss: %s', async (_, after, closes) => {
+    const core = start();
+    let visibility = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    vi.spyOn(document, 'hasFocus').mockReturnValue(false);
+    window.dispatchEvent(new Event('blur'));
+    for (const step of after) {
+      if (step === 'focus') window.dispatchEvent(new Event('focus'));
+      else {
+        visibility = step;
+        document.dispatchEvent(new Event('visibilitychange'));
+      }
+    }
+    await new Promise((r) => setTimeout(r, 150));
+    expect(core.count(COMMANDS.closeCommand)).toBe(closes);
+  });
+
   it('escapes names and shows paths only for names that appear twice', async () => {
     const evil = { name: '<img src=x onerror=alert(1)>"\'&', path: '/a/<b>.desktop' };
     start({ [COMMANDS.indexApps]: [evil, { name: 'Twin', path: '/a/twin1' }, { name: 'Twin', path: '/a/twin2' }] });
