@@ -23,6 +23,13 @@ function parseGlb(buffer, folder) {
   });
 }
 
+/** A read started now and awaited later: `value()` gives its result or throws its
+ * error, `ended` settles either way; a failure nobody awaits is not reported as unhandled. */
+function settled(promise) {
+  const ended = promise.then(() => {}, () => {});
+  return { value: () => promise, ended };
+}
+
 function loadTexture(url) {
   return new Promise((resolve, reject) => {
     new TextureLoader().load(url, resolve, undefined, () => reject(new Error('资源读取或图片解码失败')));
@@ -79,14 +86,22 @@ function sceneNodes(gltf) {
 export async function loadCharacterAssets(profile, { fetchImpl = globalThis.fetch.bind(globalThis), base = '/' } = {}) {
   const state = { gltf: null, textures: new Map() };
   const dispose = releaser(state);
+  // Every file is asked for at once, so that reading and decoding overlap the model's
+  // parse; each is still taken in turn, so a failure names the first file that failed.
+  const modelUrl = assetUrl(profile.modelUrl, base);
+  const expressionsRead = settled(fetchOk(assetUrl(profile.expressionsUrl, base), fetchImpl).then((r) => r.json()));
+  const modelRead = settled(fetchOk(modelUrl, fetchImpl).then((r) => r.arrayBuffer()));
+  const textureReads = faceTextureList(profile).map((path) => [path, settled(loadTexture(assetUrl(path, base)).then((texture) => {
+    state.textures.set(path, texture);
+    return texture;
+  }))]);
   let current = profile.expressionsUrl;
   try {
-    const expressionsResponse = await fetchOk(assetUrl(profile.expressionsUrl, base), fetchImpl);
-    const expressions = validateExpressionFile(profile, await expressionsResponse.json());
+    const expressions = validateExpressionFile(profile, await expressionsRead.value());
 
     current = profile.modelUrl;
-    const modelUrl = assetUrl(profile.modelUrl, base);
-    const buffer = await (await fetchOk(modelUrl, fetchImpl)).arrayBuffer();
+    const buffer = await modelRead.value();
+    performance.mark('lumo:model-read'); // start-up timeline, read by bench/stage/model_start.py
     checkGlbMagic(buffer);
     const { gltf, errors } = await parseGlb(buffer, modelUrl.slice(0, modelUrl.lastIndexOf('/') + 1));
     performance.mark('lumo:model-parsed'); // start-up timeline, read by bench/stage/model_start.py
@@ -97,9 +112,9 @@ export async function loadCharacterAssets(profile, { fetchImpl = globalThis.fetc
     checkNodes(profile, sceneNodes(gltf));
 
     const atlases = new Set([profile.expressions.eyesUrl, profile.expressions.mouthUrl]);
-    for (const path of faceTextureList(profile)) {
+    for (const [path, read] of textureReads) {
       current = path;
-      const texture = await loadTexture(assetUrl(path, base));
+      const texture = await read.value();
       texture.flipY = false;
       texture.colorSpace = SRGBColorSpace;
       texture.generateMipmaps = false;
@@ -111,6 +126,8 @@ export async function loadCharacterAssets(profile, { fetchImpl = globalThis.fetc
     }
     return { profile, gltf, expressions, textures: state.textures, dispose };
   } catch (error) {
+    // Released once every read has ended, so a texture that arrives late is released too.
+    await Promise.all(textureReads.map(([, read]) => read.ended));
     dispose();
     throw characterError(profile.id, current, error);
   }

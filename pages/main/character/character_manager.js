@@ -93,6 +93,7 @@ export class CharacterManager {
       const message = fallback ? FALLBACK_TOAST : selection.warning;
       if (message) showToast(message, 7000);
       this.running = runtime;
+      performance.mark('lumo:character-ready'); // start-up timeline, read by bench/stage/model_start.py
       // Mounted before the model goes on stage, so its first frame shows it dressed
       // (and the first frame's shader compiling does not hold the mounting up).
       await this.accessories?.mountStartup(runtime);
