@@ -121,7 +121,6 @@ export async function loadCharacterAssets(profile, { fetchImpl = globalThis.fetc
       texture.minFilter = LinearFilter;
       texture.magFilter = LinearFilter;
       texture.needsUpdate = true;
-      state.textures.set(path, texture);
       if (atlases.has(path)) checkAtlasSize(texture.image.width, texture.image.height);
     }
     return { profile, gltf, expressions, textures: state.textures, dispose };
