@@ -1,8 +1,11 @@
 """How Lumo behaves among the desktop's other programs: its shortcut acts once per
 press, and the programs it launches get the user's environment, not its own."""
 import os
+import subprocess
+import threading
 import time
 
+from harness import App, Desktop, Profile
 from test_search import _count, _search_window
 
 
@@ -40,3 +43,40 @@ def test_a_launched_program_gets_the_users_environment(launch, profile):
     assert env["USER_CHOICE"] == "kept" and env["HOME"] == str(profile.home)
     # A start-up notification id lets the window manager give the new window the focus.
     assert env.get("DESKTOP_STARTUP_ID")
+
+
+def test_the_shortcut_survives_keyboard_map_changes():
+    # Every change of the keyboard map reaches each program: a layout switch, a remapped
+    # key, and on a display that never had a key pressed, the first press itself (the
+    # server switches to the keyboard it came from). The shortcut must hold throughout.
+    fresh = Desktop()
+    remapping = threading.Event()
+
+    def remap_a_spare_key():
+        names = ("F20", "F21")
+        i = 0
+        while remapping.is_set():
+            subprocess.run(["xmodmap", "-e", f"keycode 255 = {names[i % 2]}"], env=fresh.env(), check=True)
+            i += 1
+
+    profile = Profile()
+    app = App(fresh, profile)
+    churn = threading.Thread(target=remap_a_spare_key)
+    try:
+        app.connect()
+        app.wait_started("main")
+        remapping.set()
+        churn.start()
+        for press in range(24):
+            fresh.xdotool("key", "ctrl+shift+space")
+            _search_window(app, visible=press % 2 == 0, timeout=5)
+        # With Caps Lock and Num Lock on, it still acts.
+        fresh.xdotool("key", "Caps_Lock", "Num_Lock", "ctrl+shift+space")
+        _search_window(app, timeout=5)
+    finally:
+        remapping.clear()
+        if churn.is_alive():
+            churn.join()
+        app.kill()
+        profile.cleanup()
+        fresh.close()

@@ -95,8 +95,6 @@ class GtkHost : public HostBase {
   std::vector<TrayItemHandle> tray_items_;
   TraySpec tray_spec_;
 
-  // Hotkeys: accelerator -> handler (owned here; keybinder keeps a raw pointer).
-  std::map<std::string, std::unique_ptr<std::function<void()>>> hotkeys_;
   std::unique_ptr<AutostartService> autostart_;
   std::unique_ptr<class Automation> automation_;
 };
