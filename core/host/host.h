@@ -47,6 +47,10 @@ struct WindowSpec {
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool shadow = true;
+  // Off for pages of plain text and boxes: without a GL compositor in the way their
+  // frames are painted straight into the window, which is far cheaper where GL is
+  // drawn in software.
+  bool accelerated = true;
   bool visible = true;
   bool focused = true;
 };

@@ -41,6 +41,7 @@ WindowSpec search_spec(double height) {
   s.always_on_top = true;
   s.skip_taskbar = true;
   s.shadow = false;
+  s.accelerated = false;
   s.visible = false;
   s.focused = true;
   return s;

@@ -120,11 +120,7 @@ def test_points_levels_days_and_a_live_refresh(launch_on, desktop, tall_screen, 
     app.eval("main", "await lumo.hostOp('window.hide'); return null;")
     shown = lambda: "search" in app.windows() and app.window("search")["visible"]  # noqa: E731
     screen.xdotool("key", "ctrl+shift+space")
-    try:
-        wait_for(shown, timeout=15)
-    except AssertionError:  # a press that came before the shortcut was taken
-        screen.xdotool("key", "ctrl+shift+space")
-        wait_for(shown, what="the search window")
+    wait_for(shown, what="the search window")
     app.wait_started("search")
     click(app, "#search-settings")
     app.wait_until("search", "return !document.getElementById('settings-view').hidden")

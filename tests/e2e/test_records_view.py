@@ -47,18 +47,21 @@ def recorded_history():
 
 
 def point(app, selector):
-    """Screen point of the element's centre, once the page has laid it out (a click
-    just before may still be on its way to the page that shows it)."""
+    """Screen point of the element's centre, once the page has laid it out and it has
+    stopped moving (a click just before may still be on its way to the page, or a day
+    above still opening)."""
     w = app.window("search")
     deadline = time.time() + 15
+    last = None
     while True:
         r = app.eval("search", f"""const e = document.querySelector({json.dumps(selector)});
             if (!e) return null;
             e.scrollIntoView({{block: 'nearest'}});
             const r = e.getBoundingClientRect();
             return r.width ? [r.left + r.width / 2, r.top + r.height / 2] : null;""")
-        if r or time.time() > deadline:
+        if (r and r == last) or time.time() > deadline:
             break
+        last = r
         time.sleep(0.1)
     assert r, f"{selector} is not laid out"
     return int(w["inner"]["x"] + r[0] * w["scale"]), int(w["inner"]["y"] + r[1] * w["scale"])
@@ -115,17 +118,10 @@ def search_shown(app):
 
 
 def show_search(app):
-    """Ctrl+Shift+Space until the search window is up (a press on a busy machine can
-    come before the shortcut is taken)."""
+    """Ctrl+Shift+Space, and the search window up."""
     app.wait_started("main")
-    deadline = time.time() + 90
-    while not search_shown(app):
-        assert time.time() < deadline, "the search window never showed"
-        app.desktop.xdotool("key", "ctrl+shift+space")
-        try:
-            wait_for(lambda: search_shown(app), 15, what="the search window")
-        except AssertionError:
-            pass
+    app.desktop.xdotool("key", "ctrl+shift+space")
+    wait_for(lambda: search_shown(app), 30, what="the search window")
     app.wait_started("search")
 
 

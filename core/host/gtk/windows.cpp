@@ -89,6 +89,8 @@ Result<std::unique_ptr<Window>> GtkHost::make_window(const WindowSpec& spec) {
   guard_web_view(WEBKIT_WEB_VIEW(view), *this);
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_webgl(settings, TRUE);
+  if (!spec.accelerated)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("LUMO_DEVTOOLS") != nullptr);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (spec.transparent) {

@@ -56,6 +56,13 @@ async function start(answers, { editing = false } = {}) {
 }
 
 const $ = (sel) => document.querySelector(sel);
+/** A primary press and click at screen point (x, y); false when the press was cancelled. */
+function press(el, x, y) {
+  const at = { bubbles: true, cancelable: true, screenX: x, screenY: y };
+  const acted = el.dispatchEvent(new MouseEvent('mousedown', at));
+  el.dispatchEvent(new MouseEvent('click', at));
+  return acted;
+}
 const toggles = () => [...document.querySelectorAll('.setting-toggle')].map((b) => [b.dataset.pref, b.textContent, b.classList.contains('on')]);
 
 beforeEach(() => {
@@ -75,14 +82,24 @@ const flush = async () => { for (let i = 0; i < 5; i += 1) await Promise.resolve
 describe('switching between the panel and the settings view', () => {
   it('opens once for two gear presses within the guard; a request while shown only focuses the back arrow', async () => {
     const h = await start();
-    $('#search-settings').click();
-    $('#search-settings').click();
+    press($('#search-settings'), 900, 500);
+    press($('#search-settings'), 900, 500);
     await flush();
     expect(h.names()).toEqual([COMMANDS.prepareSettingsWindow, COMMANDS.showPreparedWindow]);
     expect(view.shown && $('#search-panel').hidden && !$('#settings-view').hidden).toBe(true);
     expect(document.activeElement).toBe($('#settings-back'));
     expect(h.emitted).toContainEqual([EVENTS.searchSettingsVisibility, true]);
     expect(view.transitioning).toBe(true);
+    // A double-click's later press, landing on the view where the gear was, changes
+    // nothing there; a press elsewhere acts.
+    const toggle = $('.setting-toggle');
+    const before = toggles();
+    expect(press(toggle, 902, 497)).toBe(false);
+    await flush();
+    expect(toggles()).toEqual(before);
+    expect(press(toggle, 700, 300)).toBe(true);
+    await flush();
+    expect(toggles()).not.toEqual(before);
     vi.advanceTimersByTime(119);
     expect(view.transitioning).toBe(true);
     vi.advanceTimersByTime(1);
