@@ -93,6 +93,7 @@ export class SettingsView {
     let lastPress = null;
     let dropping = false;  // the press under way was dropped: so is its click
     const dropRepeatedPress = (e) => {
+      if (e.type === 'click' && e.detail === 0) return;  // from the keyboard
       if (e.type === 'mousedown') {
         const at = { x: e.screenX, y: e.screenY };
         dropping = this.guard.held && lastPress !== null

@@ -58,7 +58,7 @@ async function start(answers, { editing = false } = {}) {
 const $ = (sel) => document.querySelector(sel);
 /** A primary press and click at screen point (x, y); false when the press was cancelled. */
 function press(el, x, y) {
-  const at = { bubbles: true, cancelable: true, screenX: x, screenY: y };
+  const at = { bubbles: true, cancelable: true, screenX: x, screenY: y, detail: 1 };
   const acted = el.dispatchEvent(new MouseEvent('mousedown', at));
   el.dispatchEvent(new MouseEvent('click', at));
   return acted;
@@ -97,9 +97,17 @@ describe('switching between the panel and the settings view', () => {
     expect(press(toggle, 902, 497)).toBe(false);
     await flush();
     expect(toggles()).toEqual(before);
+    // A press there released elsewhere (no click of its own) is dropped too; a click
+    // from the keyboard after it still acts.
+    toggle.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, screenX: 900, screenY: 500, detail: 1 }));
+    toggle.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+    await flush();
+    const keyed = toggles();
+    expect(keyed).not.toEqual(before);
+    // A press elsewhere acts.
     expect(press(toggle, 700, 300)).toBe(true);
     await flush();
-    expect(toggles()).not.toEqual(before);
+    expect(toggles()).not.toEqual(keyed);
     vi.advanceTimersByTime(119);
     expect(view.transitioning).toBe(true);
     vi.advanceTimersByTime(1);
