@@ -5,7 +5,9 @@ import subprocess
 import threading
 import time
 
-from harness import App, Desktop, Profile
+import pytest
+
+from harness import Desktop
 from test_search import _count, _search_window
 
 
@@ -45,38 +47,39 @@ def test_a_launched_program_gets_the_users_environment(launch, profile):
     assert env.get("DESKTOP_STARTUP_ID")
 
 
-def test_the_shortcut_survives_keyboard_map_changes():
+@pytest.fixture
+def fresh_desktop():
+    """A display no key has been pressed on yet."""
+    d = Desktop()
+    yield d
+    d.close()
+
+
+def test_the_shortcut_survives_keyboard_map_changes(launch_on, profile, fresh_desktop):
     # Every change of the keyboard map reaches each program: a layout switch, a remapped
     # key, and on a display that never had a key pressed, the first press itself (the
     # server switches to the keyboard it came from). The shortcut must hold throughout.
-    fresh = Desktop()
+    app = launch_on(fresh_desktop, profile)
+    app.wait_started("main")
     remapping = threading.Event()
 
     def remap_a_spare_key():
         names = ("F20", "F21")
         i = 0
         while remapping.is_set():
-            subprocess.run(["xmodmap", "-e", f"keycode 255 = {names[i % 2]}"], env=fresh.env(), check=True)
+            subprocess.run(["xmodmap", "-e", f"keycode 255 = {names[i % 2]}"], env=fresh_desktop.env(), check=True)
             i += 1
 
-    profile = Profile()
-    app = App(fresh, profile)
     churn = threading.Thread(target=remap_a_spare_key)
+    remapping.set()
+    churn.start()
     try:
-        app.connect()
-        app.wait_started("main")
-        remapping.set()
-        churn.start()
         for press in range(24):
-            fresh.xdotool("key", "ctrl+shift+space")
+            fresh_desktop.xdotool("key", "ctrl+shift+space")
             _search_window(app, visible=press % 2 == 0, timeout=5)
         # With Caps Lock and Num Lock on, it still acts.
-        fresh.xdotool("key", "Caps_Lock", "Num_Lock", "ctrl+shift+space")
+        fresh_desktop.xdotool("key", "Caps_Lock", "Num_Lock", "ctrl+shift+space")
         _search_window(app, timeout=5)
     finally:
         remapping.clear()
-        if churn.is_alive():
-            churn.join()
-        app.kill()
-        profile.cleanup()
-        fresh.close()
+        churn.join()

@@ -18,9 +18,6 @@ import { SEARCH_HTML, SearchBody } from './search/search_body.js';
 import { settingsHtml, TabColumn } from './tabs.js';
 import { TransitionGuard } from './transition_guard.js';
 
-/** How far apart two presses may be and still count as one spot (screen pixels). */
-const SAME_SPOT_PX = 4;
-
 export class SettingsView {
   /**
    * Inert until start(): the panel can be built and tested without a view.
@@ -87,28 +84,7 @@ export class SettingsView {
     this.back$.addEventListener('click', onBack);
     this.off.push(() => this.back$.removeEventListener('click', onBack));
 
-    // The second click of a double-click on the gear or the back arrow lands on whatever
-    // the other view has under the pointer. While a switch holds the guard, a press on
-    // the spot of the one before does nothing (no focus move, no activation).
-    let lastPress = null;
-    let dropping = false;  // the press under way was dropped: so is its click
-    const dropRepeatedPress = (e) => {
-      if (e.type === 'click' && e.detail === 0) return;  // from the keyboard
-      if (e.type === 'mousedown') {
-        const at = { x: e.screenX, y: e.screenY };
-        dropping = this.guard.held && lastPress !== null
-          && Math.abs(at.x - lastPress.x) <= SAME_SPOT_PX && Math.abs(at.y - lastPress.y) <= SAME_SPOT_PX;
-        if (!dropping) lastPress = at;
-      }
-      if (!dropping) return;
-      if (e.type === 'click') dropping = false;
-      e.preventDefault();
-      e.stopPropagation();
-    };
-    for (const type of ['mousedown', 'click']) {
-      document.addEventListener(type, dropRepeatedPress, true);
-      this.off.push(() => document.removeEventListener(type, dropRepeatedPress, true));
-    }
+    this.off.push(this.guard.dropRepeatedPresses(document));
 
     // Accessory editing is off unless the core says otherwise: the tab goes then. The body
     // is made only once it is on, so that no accessory event is sent otherwise.

@@ -3,6 +3,9 @@
 // a second press that arrives meanwhile is dropped.
 export const GUARD_GRACE_MS = 120;
 
+/** How far apart two presses may be and still count as one spot (screen pixels). */
+const SAME_SPOT_PX = 4;
+
 export class TransitionGuard {
   constructor({ setTimer = (fn, ms) => setTimeout(fn, ms), clearTimer = (id) => clearTimeout(id) } = {}) {
     this.setTimer = setTimer;
@@ -30,5 +33,32 @@ export class TransitionGuard {
   dispose() {
     this.clearTimer(this.timer);
     this.timer = null;
+  }
+
+  /**
+   * The second click of a double-click on the gear or the back arrow lands on whatever
+   * the other view has under the pointer. While the guard is held, a press on the spot
+   * of the one before does nothing in `document` (no focus move, no activation).
+   * Answers a function that stops watching.
+   */
+  dropRepeatedPresses(document) {
+    let lastPress = null;
+    let dropping = false;  // the press under way was dropped: so is its click
+    const onPress = (e) => {
+      if (e.type === 'click' && e.detail === 0) return;  // from the keyboard
+      if (e.type === 'mousedown') {
+        const at = { x: e.screenX, y: e.screenY };
+        dropping = this.held && lastPress !== null
+          && Math.abs(at.x - lastPress.x) <= SAME_SPOT_PX && Math.abs(at.y - lastPress.y) <= SAME_SPOT_PX;
+        if (!dropping) lastPress = at;
+      }
+      if (!dropping) return;
+      if (e.type === 'click') dropping = false;
+      e.preventDefault();
+      e.stopPropagation();
+    };
+    const types = ['mousedown', 'click'];
+    for (const type of types) document.addEventListener(type, onPress, true);
+    return () => { for (const type of types) document.removeEventListener(type, onPress, true); };
   }
 }
