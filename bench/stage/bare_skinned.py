@@ -15,6 +15,7 @@ Usage: /usr/bin/python3 bench/stage/bare_skinned.py [options]
   --cache-model NAME       web-browser | document-viewer | document-browser
   --web-memory-limit MB    memory-pressure settings of the web process (limit in MB)
   --data-dir PATH          website data folder (default: a temporary folder)
+  --developer-extras       inspectable (with WEBKIT_INSPECTOR_HTTP_SERVER set)
 Prints "frames N" every 10 s on standard output.
 """
 import argparse
@@ -112,6 +113,7 @@ def main():
     p.add_argument("--cache-model")
     p.add_argument("--web-memory-limit", type=int)
     p.add_argument("--data-dir")
+    p.add_argument("--developer-extras", action="store_true")
     args = p.parse_args()
 
     served = files()
@@ -145,6 +147,7 @@ def main():
     view = WebKit2.WebView(web_context=ctx, user_content_manager=content)
     view.get_settings().set_enable_webgl(True)
     view.get_settings().set_enable_write_console_messages_to_stdout(True)
+    view.get_settings().set_enable_developer_extras(args.developer_extras)
     view.set_background_color(Gdk.RGBA(0, 0, 0, 0))
 
     win = Gtk.Window()

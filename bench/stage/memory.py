@@ -39,6 +39,14 @@ Options:
   --park-pointer      after each click move the pointer far from the pet, so the cursor
                       probe idles (every 200 ms) instead of following it (every 16 ms)
   --lumo-bin PATH     the program to measure (default build/lumo)
+  --inspect           also read each web process's JavaScript heap through WebKit's remote
+                      inspector (`js`: its blocks and the memory its objects own), and
+                      report the lows of the rest of the anonymous memory (`anon-js`)
+                      beside it: garbage waiting for a collection lives in the first
+  --collect-every MIN with --inspect: every MIN minutes a full garbage collection in each
+                      page just before the sample, and the objects still reachable
+                      (`live`, from a heap snapshot); those samples show what no
+                      collection gives back
   --samples FILE      also write every sample as one JSON line to FILE
   --report FILE       print the tables of a samples file (of a run still going, say) and stop
 Target: Lumo's last-window low <= 5 % above its minutes 1-5 low.
@@ -59,6 +67,7 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(HERE))
 from harness import App, Desktop, Profile  # noqa: E402
 from idle_cost import click_pet  # noqa: E402
+from inspector import Inspector, free_port  # noqa: E402
 
 WINDOW_S = 300
 FIRST_FROM_S = 60  # the first window is minutes 1-5: start-up settles in the first minute
@@ -157,6 +166,9 @@ def window_lows(samples):
             lr = low["roles"].setdefault(r, {"pss": float("inf"), "anon": float("inf")})
             lr["pss"] = min(lr["pss"], v["pss"])
             lr["anon"] = min(lr["anon"], v["anon"])
+        if s.get("js") is not None:
+            low["js"] = min(low.get("js", float("inf")), s["js"])
+            low["rest"] = min(low.get("rest", float("inf")), s["anon"] - s["js"])
         if s.get("fps") is not None:
             low["fps"].append(s["fps"])
     return out
@@ -171,7 +183,9 @@ def print_table(name, samples, complete_until):
     if not lows:
         return None
     roles = sorted({r for low in lows.values() for r in low["roles"]}, key=lambda r: (r != "ui", r != "web", r))
+    split = any("js" in low for low in lows.values())
     head = f"{'minutes':>9} {'sum PSS':>8} {'sum anon':>8} " + " ".join(f"{r + ' PSS/anon':>18}" for r in roles)
+    head += f" {'js':>6} {'anon-js':>8}" if split else ""
     print(f"\n{name}: low point of each 5-minute window (MB)")
     print(head + f" {'fps':>6} {'n':>3}")
     for w in sorted(lows):
@@ -182,6 +196,8 @@ def print_table(name, samples, complete_until):
             cells.append(f"{v['pss']:>8.1f}/{v['anon']:<8.1f}" if v else f"{'-':>18}")
         fps = sum(low["fps"]) / len(low["fps"]) if low["fps"] else float("nan")
         mark = "" if (w + 1) * WINDOW_S <= complete_until else "  (incomplete)"
+        if split:
+            cells.append(f"{low['js']:>6.1f} {low['rest']:>8.1f}" if "js" in low else f"{'-':>6} {'-':>8}")
         print(f"{label(w):>9} {low['pss']:>8.1f} {low['anon']:>8.1f} " + " ".join(cells) + f" {fps:>6.1f} {low['n']:>3}{mark}")
     complete = [w for w in lows if (w + 1) * WINDOW_S <= complete_until]
     if 0 not in lows or not complete or max(complete) == 0:
@@ -189,13 +205,22 @@ def print_table(name, samples, complete_until):
     last = max(complete)
     drawn = [s["frames"] for s in samples if s.get("frames") is not None and window_of(s["t"]) in (0, last)]
     span = drawn[-1] - drawn[0] if len(drawn) > 1 else 0
-    for key, what in (("anon", "sum anon"), ("pss", "sum PSS")):
+    keys = (("anon", "sum anon"), ("pss", "sum PSS"))
+    if "rest" in lows[0] and "rest" in lows[last]:
+        keys += (("rest", "anon outside the JavaScript heap"),)
+    for key, what in keys:
         first, end = lows[0][key], lows[last][key]
         # On a loaded machine the frame rate, and with it any growth that comes with drawing, varies.
         per_frames = f"; {1000 * (end - first) / span:+.2f} MB per 1000 frames ({span} frames)" if span > 0 else ""
         print(f"{name} {what}: minutes {label(last)} low {end:.1f} MB vs minutes 1-5 low {first:.1f} MB: "
               f"{end - first:+.1f} MB, {100 * (end / first - 1):+.1f} %{per_frames}")
-    return end / first
+    collected = [s for s in samples if s.get("live") is not None and window_of(s["t"]) is not None]
+    if len(collected) > 1:
+        a, b = collected[0], collected[-1]
+        print(f"{name} after a full collection: minute {a['t'] / 60:.1f} -> {b['t'] / 60:.1f}: "
+              f"sum anon {a['anon']:.1f} -> {b['anon']:.1f} MB ({b['anon'] - a['anon']:+.1f}), "
+              f"JavaScript heap {a['js']:.1f} -> {b['js']:.1f} MB, reachable objects {a['live']:.2f} -> {b['live']:.2f} MB")
+    return lows[last]["pss"] / lows[0]["pss"]
 
 
 def page(app, js, timeout=300):
@@ -338,8 +363,12 @@ def main():
     p.add_argument("--lumo-bin")
     p.add_argument("--samples")
     p.add_argument("--variant", action="append", default=[], choices=sorted(VARIANTS))
+    p.add_argument("--inspect", action="store_true")
+    p.add_argument("--collect-every", type=float)
     p.add_argument("--report")
     a = p.parse_args()
+    if a.collect_every and not a.inspect:
+        p.error("--collect-every needs --inspect")
     if a.report:
         report(a.report)
         return
@@ -350,8 +379,16 @@ def main():
           flush=True)
     desktop = Desktop()
     lumo_profile, bare_profile, bare2_profile = Profile(), Profile(), Profile()
-    app = App(desktop, lumo_profile, extra_env={**common, **pairs(a.lumo_env)},
+    # Each program serves its page to the inspector on a port of its own.
+    ports = {name: free_port() for name in ("lumo", "bare", "bare2")} if a.inspect else {}
+
+    def inspectable(name):
+        return {"WEBKIT_INSPECTOR_HTTP_SERVER": f"127.0.0.1:{ports[name]}"} if a.inspect else {}
+
+    app = App(desktop, lumo_profile,
+              extra_env={**common, **pairs(a.lumo_env), **inspectable("lumo"), **({"LUMO_DEVTOOLS": "1"} if a.inspect else {})},
               binary=Path(a.lumo_bin).resolve() if a.lumo_bin else None)
+    extras = ["--developer-extras"] if a.inspect else []
     bares = {}
     out = open(a.samples, "a") if a.samples else None
     series = {"lumo": [], "bare": [], "bare2": []}
@@ -369,16 +406,21 @@ def main():
         if not a.no_bare:
             # Beside the pet's window, never over it: the clicks must land on the pet.
             x = 40 if outer["x"] >= 700 else outer["x"] + outer["width"] + 40
-            bares["bare"] = Bare(desktop, bare_profile, {**common, **pairs(a.bare_env)}, [f"--x={x}", "--y=40", *a.bare])
+            bares["bare"] = Bare(desktop, bare_profile, {**common, **pairs(a.bare_env), **inspectable("bare")},
+                                 [f"--x={x}", "--y=40", *a.bare, *extras])
             if a.second_bare_env or a.second_bare:
                 # Beside the first where the pet's window leaves room (a covered window may draw less).
                 x2, y2 = x + 620, 40
                 if not (x2 + 600 <= outer["x"] or x2 >= outer["x"] + outer["width"]) or x2 + 600 > 1920:
                     x2, y2 = x, 470
-                bares["bare2"] = Bare(desktop, bare2_profile, {**common, **pairs(a.second_bare_env)},
-                                      [f"--x={x2}", f"--y={y2}", *a.bare, *a.second_bare])
+                bares["bare2"] = Bare(desktop, bare2_profile, {**common, **pairs(a.second_bare_env), **inspectable("bare2")},
+                                      [f"--x={x2}", f"--y={y2}", *a.bare, *a.second_bare, *extras])
+        inspectors = ({"lumo": Inspector(ports["lumo"], "/index.html"), **{n: Inspector(ports[n]) for n in bares}}
+                      if a.inspect else {})
+        collect_every = a.collect_every * 60 if a.collect_every else None
         t0 = time.time()
         next_sample = next_click = t0
+        next_collect = t0 + collect_every if collect_every else None
         last_frames = {"lumo": (t0, page(app, "return window.__lumoStage.info().frames")), "bare": (t0, 0), "bare2": (t0, 0)}
         clicks = 0
         printed_window = 0
@@ -403,6 +445,12 @@ def main():
                         app.connect(60)
                 next_click += a.click_every
             if now >= next_sample:
+                collected = next_collect is not None and now >= next_collect
+                if collected:
+                    for ins in inspectors.values():
+                        ins.collect()
+                    time.sleep(2)  # the allocator hands freed pages back on its own schedule
+                    next_collect += collect_every
                 load = os.getloadavg()
                 for name, root in (("lumo", app.proc.pid), *((n, b.proc.pid) for n, b in bares.items())):
                     s = sample(root)
@@ -415,13 +463,19 @@ def main():
                     if frames is not None:
                         last_frames[name] = (now, frames)
                     s.update(t=t, load=load[0], frames=frames, clicks=clicks if name == "lumo" else None)
+                    if name in inspectors:
+                        s["js"] = inspectors[name].heap_split()["javascript"]
+                        if collected:
+                            s["live"] = inspectors[name].live_objects()[0]
                     series[name].append(s)
                     if out:
                         out.write(json.dumps({"who": name, **s}) + "\n")
                         out.flush()
                     roles = " ".join(f"{r} {v['pss']:.0f}/{v['anon']:.0f}" for r, v in sorted(s["roles"].items()))
                     fps = f"{s['fps']:.1f}" if s["fps"] is not None else "-"
-                    print(f"{t / 60:6.1f} min {name:4} PSS {s['pss']:6.1f} anon {s['anon']:6.1f} MB  [{roles}]  "
+                    js = f" js {s['js']:.1f}" if "js" in s else ""
+                    live = f" (collected: reachable {s['live']:.2f})" if "live" in s else ""
+                    print(f"{t / 60:6.1f} min {name:4} PSS {s['pss']:6.1f} anon {s['anon']:6.1f} MB{js}{live}  [{roles}]  "
                           f"fps {fps} load {load[0]:.2f}", flush=True)
                 next_sample += a.interval
                 w = window_of(t)
