@@ -92,13 +92,6 @@ GtkHost::~GtkHost() {
 }
 
 Status GtkHost::begin() {
-  // The pet page leaves a little garbage with every frame, and JavaScriptCore's own schedule lets
-  // it pile up for about 25 minutes (20 MB of heap growing to 48 MB, and the native memory its
-  // objects hold) before one collection takes it back. A full collection every 200 allocation
-  // slow paths (every half minute or so at idle, pauses under 10 ms) keeps the heap near its
-  // live size. Web processes read it from the environment they inherit; a value already set
-  // wins, so 0 turns it off.
-  g_setenv("JSC_slowPathAllocsBetweenGCs", "200", FALSE);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", config_.data_dir.c_str(), "base-cache-directory", config_.cache_dir.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data);
