@@ -128,7 +128,7 @@ class Inspector:
                 raise RuntimeError(f"{method}: {message['error']}")
 
     def heap_split(self):
-        """{"javascript": MB, "other": MB}: the sampler's latest reading (it samples every 500 ms)."""
+        """{category: MB} ("javascript", "other", ...): the resource-usage sampler's latest reading."""
         self.events.clear()
         self.call("Memory.startTracking")
         deadline = time.time() + 10
