@@ -148,14 +148,13 @@ class Inspector:
         self.call("Heap.gc")
 
     def live_objects(self):
-        """(total MB, Counter of bytes by class, Counter of objects by class) reachable now."""
+        """(total MB, Counter of bytes by class) reachable now."""
         snapshot = json.loads(self.call("Heap.snapshot")["snapshotData"])
         nodes, names = snapshot["nodes"], snapshot["nodeClassNames"]
-        size, count = collections.Counter(), collections.Counter()
+        size = collections.Counter()
         for i in range(0, len(nodes), 4):  # id, size, class, flags
             size[names[nodes[i + 2]]] += nodes[i + 1]
-            count[names[nodes[i + 2]]] += 1
-        return sum(size.values()) / 2**20, size, count
+        return sum(size.values()) / 2**20, size
 
 
 def free_port():
