@@ -66,6 +66,14 @@ int main() {
   lumo::remember_start_environment();
   // Global positions and input shapes need X11; on Wayland sessions this is XWayland.
   setenv("GDK_BACKEND", "x11", 1);
+  // The pet page leaves a little garbage with every frame, and JavaScriptCore's own schedule
+  // lets it pile up for about 25 minutes (20 MB of heap growing to 48 MB, with the native
+  // memory its objects hold) before one collection takes it back. A full collection every 200
+  // allocation slow paths (every half minute or so at idle, pauses under 10 ms) keeps the heap
+  // near its live size. The web processes inherit it; a value already set wins, so 0 turns it
+  // off. Set here, while this is the only thread: a later setenv can move the environment
+  // under a thread that is reading it.
+  setenv("JSC_slowPathAllocsBetweenGCs", "200", 0);
 
   AppContext ctx;
   pthread_attr_t attr;
