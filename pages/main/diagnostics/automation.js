@@ -41,9 +41,8 @@ export class Diagnostics {
     win.addEventListener('lumo:character-state', this.onCharacterState);
   }
 
-  /** The fetch a new character runtime loads with: asset overrides as stored now. */
-  assetFetch() {
-    const plain = globalThis.fetch.bind(globalThis);
+  /** The fetch a new character runtime loads with: `plain`, with the asset overrides as stored now. */
+  assetFetch(plain) {
     const overrides = readOverrides(this.win.sessionStorage);
     return (url, ...rest) => plain(Object.hasOwn(overrides, url) ? overrides[url] : url, ...rest);
   }
