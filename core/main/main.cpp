@@ -62,7 +62,7 @@ void* build_context(void* arg) {
 }  // namespace
 
 int main() {
-  // Launched programs get the environment as the user gave it, before the line below.
+  // Launched programs get the environment as the user gave it, before the lines below.
   lumo::remember_start_environment();
   // Global positions and input shapes need X11; on Wayland sessions this is XWayland.
   setenv("GDK_BACKEND", "x11", 1);
