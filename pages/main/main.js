@@ -52,12 +52,10 @@ export async function startMainPage() {
   const stage = own(new Stage({ session: () => session.current }));
   // The low-power pace: 30 fps, and no frames at all while nobody can see the window.
   const lowPower = own(new LowPower({ stage, listen, emit, hostOp }));
-  const assetFetch = diagnostics ? (plain) => diagnostics.assetFetch(plain) : undefined;
+  const assetFetch = diagnostics ? () => diagnostics.assetFetch() : undefined;
   const characters = own(new CharacterManager({ stage, session, assetFetch }));
   const accessories = own(new Accessories({ running: () => characters.running, session }));
   characters.useAccessories(accessories);
-  // Started now, so the character loads while the other rooms are built.
-  const startup = characters.start();
   // The alignment bench, behind the accessory-editing flag.
   const bench = own(new BenchRoom({ stage, characters, accessories, lock, session }));
   const clickReaction = own(new ClickReaction({ characters, session }));
@@ -100,6 +98,7 @@ export async function startMainPage() {
   }, { once: true });
   stage.start();
   companion.restore();
+  const startup = characters.start();
   startup.then(() => applyUrlSwitches({
     search: location.search, runtime: characters.running, accessories, reminders, editingSettled: accessoryEditingSettled, emit,
   }));

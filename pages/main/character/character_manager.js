@@ -9,7 +9,6 @@ import { showToast } from '../menus/toast.js';
 import { loadCharacterAssets } from './asset_loader.js';
 import { CharacterRuntime } from './character_runtime.js';
 import { CharacterSwitcher } from './character_switcher.js';
-import { dropEarlyReads, withEarlyReads } from './early_read.js';
 import { showLoadFailure } from './load_failure.js';
 import { readSelection } from './selection.js';
 import { SelectionAuthority } from './selection_authority.js';
@@ -17,15 +16,14 @@ import { SelectionAuthority } from './selection_authority.js';
 export const FALLBACK_TOAST = '上次选择的角色暂时无法加载，已使用默认角色。';
 export const NOT_READY = '当前角色尚未就绪';
 
-const plainFetch = (fetchImpl) => fetchImpl;
+const plainFetch = () => globalThis.fetch.bind(globalThis);
 
 export class CharacterManager {
   /**
    * @param {object} o
    * @param {import('../stage/stage.js').Stage} o.stage
    * @param {{current: object|null}} o.session the companion session view
-   * @param {(plain: typeof fetch) => typeof fetch} [o.assetFetch] the fetch a new runtime loads its
-   *   files with, made from the plain one (which hands over the start-up's early reads)
+   * @param {() => typeof fetch} [o.assetFetch] the fetch a new runtime loads its files with
    */
   constructor({ stage, session, assetFetch = plainFetch, storage = localStorage, doc = document, win = window }) {
     this.stage = stage;
@@ -55,7 +53,7 @@ export class CharacterManager {
   }
 
   createRuntime(profile) {
-    const fetchImpl = this.assetFetch(withEarlyReads(globalThis.fetch.bind(globalThis)));
+    const fetchImpl = this.assetFetch();
     return new CharacterRuntime(profile, {
       manualExpressions: this.manualExpressions,
       loadAssets: (p) => loadCharacterAssets(p, { fetchImpl }),
@@ -110,8 +108,6 @@ export class CharacterManager {
       this.setDataset('modelStatus', 'error');
       showLoadFailure(this.doc.getElementById('stage') ?? this.doc.body, this.win);
       this.authority.unavailable();
-    } finally {
-      dropEarlyReads();
     }
   }
 

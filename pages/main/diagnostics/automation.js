@@ -41,8 +41,9 @@ export class Diagnostics {
     win.addEventListener('lumo:character-state', this.onCharacterState);
   }
 
-  /** The fetch a new character runtime loads with: `plain`, with the asset overrides as stored now. */
-  assetFetch(plain) {
+  /** The fetch a new character runtime loads with: asset overrides as stored now. */
+  assetFetch() {
+    const plain = globalThis.fetch.bind(globalThis);
     const overrides = readOverrides(this.win.sessionStorage);
     return (url, ...rest) => plain(Object.hasOwn(overrides, url) ? overrides[url] : url, ...rest);
   }
