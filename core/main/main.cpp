@@ -71,8 +71,9 @@ int main() {
   // memory its objects hold) before one collection takes it back. A full collection every 200
   // allocation slow paths (every half minute or so at idle, pauses under 10 ms) keeps the heap
   // near its live size. The web processes inherit it; a value already set wins, so 0 turns it
-  // off. Set here, while this is the only thread: a later setenv can move the environment
-  // under a thread that is reading it.
+  // off. Set here, before GTK, WebKit and this program start their threads (only one of
+  // JavaScriptCore's, started as the library loads, runs this early): a setenv moves the
+  // environment under any thread that is reading it.
   setenv("JSC_slowPathAllocsBetweenGCs", "200", 0);
 
   AppContext ctx;
