@@ -16,9 +16,11 @@ import surface  # noqa: E402
 from designs import DESIGNS  # noqa: E402
 
 # Share of the mesher's triangles kept. A cat covers about 60 x 140 screen pixels
-# at scale 1; with every triangle the mesher makes, most of them cover less than a
-# pixel, and covering them is half of what an idle frame costs a software rasteriser.
-KEEP = 0.35
+# at scale 1; a software rasteriser pays for every triangle it covers, however small,
+# so the collapse keeps what the silhouette, the outline and the colour borders need
+# at scale 2 and no more. Below about 15 % the head and paws turn visibly faceted at
+# scale 2.
+KEEP = 0.15
 BODY_TEXTURE = 'Textures/Lumo_GameRig/Cat-Body_c9556037__slot00__BaseColor.png'
 
 
