@@ -8,16 +8,19 @@ session), measured in the same run:
     and every frame drawn (the same transparent canvas cleared every frame: the
     compositing floor), flat out and paced to the pet's drawn rate (so both spread
     the same per-second costs over the same number of frames); the CPU per drawn
-    frame of the pet against the paced floor's (and the flat-out floor's);
+    frame of the pet against the paced floor's, pet and floor alternated in four
+    rounds of 8 s windows and the median taken (and against the flat-out floor's);
   * the same idle pet in the low-power pace (30 fps), its CPU against the normal
-    pace's;
-  * the sum of RSS and of PSS of all its processes after 1 minute and at the end of
-    the run, with periodic clicks on the pet, and the growth between the two.
+    pace's measured right after it;
+  * the sum of RSS and of PSS of all its processes after the measuring windows
+    (about a minute and a half) and at the end of the run, with periodic clicks on
+    the pet, and the growth between the two.
 
 Usage: dbus-run-session -- python3 bench/stage/idle_cost.py [minutes=30] [click_every_s=20]
 (CI does not run the 30-minute form; `idle_cost.py 2` gives a quick reading.)
 """
 import os
+import statistics
 import sys
 import time
 from pathlib import Path
@@ -27,6 +30,9 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from harness import App, Desktop, Profile  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
+# Alternating pet / paced-floor rounds, and the length of every measuring window.
+ROUNDS = 4
+WINDOW_S = 8
 
 
 def session_pids(sid):
@@ -133,38 +139,50 @@ def main():
         loaded_at = time.time()
         sid = os.getsid(app.proc.pid)
         time.sleep(2)  # shaders compiled, first frames drawn
-        pet_cpu, pet_fps, pet_drawn = measure(app, sid, 20)
-        pet_load = load()
+        per_frame = lambda cpu, drawn: cpu / 60 / drawn * 1000 if drawn else float("nan")  # noqa: E731  CPU ms per drawn frame
+        # The pet and its paced floor alternate, so a stretch of load on the machine
+        # weighs on both; the ratio is the median of the rounds'.
+        rounds = []
+        for _ in range(ROUNDS):
+            pet_cpu, pet_fps, pet_drawn = measure(app, sid, WINDOW_S)
+            pet_load = load()
+            stage_call(app, "setModelVisible(false)")
+            stage_call(app, "setDrawEveryFrame(true)")
+            pace_loop(app, pet_drawn)
+            floor_cpu, floor_fps, floor_drawn = measure(app, sid, WINDOW_S)
+            floor_load = load()
+            pace_loop(app, None)
+            stage_call(app, "setDrawEveryFrame(false)")
+            stage_call(app, "setModelVisible(true)")
+            ratio = per_frame(pet_cpu, pet_drawn) / per_frame(floor_cpu, floor_drawn)
+            rounds.append(ratio)
+            print(f"idle pet:                                            {pet_cpu:.1f} CPU s/min, {pet_fps:.1f} loop/s, "
+                  f"{pet_drawn:.1f} drawn/s, {per_frame(pet_cpu, pet_drawn):.1f} CPU ms per drawn frame ({pet_load})")
+            print(f"the floor paced to the pet's drawn rate:             {floor_cpu:.1f} CPU s/min, {floor_fps:.1f} loop/s, "
+                  f"{floor_drawn:.1f} drawn/s, {per_frame(floor_cpu, floor_drawn):.1f} CPU ms per drawn frame ({floor_load})", flush=True)
         stage_call(app, "setModelVisible(false)")
         stage_call(app, "setDrawEveryFrame(true)")
-        flat_cpu, flat_fps, flat_drawn = measure(app, sid, 20)
+        flat_cpu, flat_fps, flat_drawn = measure(app, sid, WINDOW_S)
         flat_load = load()
-        pace_loop(app, pet_drawn)
-        floor_cpu, floor_fps, floor_drawn = measure(app, sid, 20)
-        floor_load = load()
-        pace_loop(app, None)
         stage_call(app, "setDrawEveryFrame(false)")
         stage_call(app, "setModelVisible(true)")
         stage_call(app, "setLowPower(true)")
-        low_cpu, low_fps, low_drawn = measure(app, sid, 20)
+        low_cpu, low_fps, low_drawn = measure(app, sid, WINDOW_S)
         low_load = load()
         stage_call(app, "setLowPower(false)")
-        per_frame = lambda cpu, drawn: cpu / 60 / drawn * 1000 if drawn else float("nan")  # noqa: E731  CPU ms per drawn frame
+        normal_cpu, _, _ = measure(app, sid, WINDOW_S)
         print(f"compositing floor (model hidden, every frame drawn): {flat_cpu:.1f} CPU s/min, {flat_fps:.1f} loop/s, "
               f"{flat_drawn:.1f} drawn/s, {per_frame(flat_cpu, flat_drawn):.1f} CPU ms per drawn frame ({flat_load})")
-        print(f"the floor paced to the pet's drawn rate:             {floor_cpu:.1f} CPU s/min, {floor_fps:.1f} loop/s, "
-              f"{floor_drawn:.1f} drawn/s, {per_frame(floor_cpu, floor_drawn):.1f} CPU ms per drawn frame ({floor_load})")
-        print(f"idle pet:                                            {pet_cpu:.1f} CPU s/min, {pet_fps:.1f} loop/s, "
-              f"{pet_drawn:.1f} drawn/s, {per_frame(pet_cpu, pet_drawn):.1f} CPU ms per drawn frame ({pet_load})")
         print(f"idle pet, low-power pace:                            {low_cpu:.1f} CPU s/min, {low_fps:.1f} loop/s, "
-              f"{low_drawn:.1f} drawn/s ({low_load})")
-        pet_frame = per_frame(pet_cpu, pet_drawn)
-        print(f"idle pet CPU per drawn frame / the paced floor's: {pet_frame / per_frame(floor_cpu, floor_drawn):.2f} (target <= 1.3); "
-              f"/ the flat-out floor's: {pet_frame / per_frame(flat_cpu, flat_drawn):.2f}")
-        print(f"low-power pace CPU / normal pace CPU: {low_cpu / pet_cpu:.2f}")
-        # The two measuring windows above took the first minute of idling.
+              f"{low_drawn:.1f} drawn/s ({low_load}); normal pace right after: {normal_cpu:.1f} CPU s/min")
+        print(f"idle pet CPU per drawn frame / the paced floor's: median {statistics.median(rounds):.2f} of "
+              f"{', '.join(f'{r:.2f}' for r in rounds)} (target <= 1.3); the last round's pet / the flat-out floor's: "
+              f"{per_frame(pet_cpu, pet_drawn) / per_frame(flat_cpu, flat_drawn):.2f}")
+        print(f"low-power pace CPU / normal pace CPU: {low_cpu / normal_cpu:.2f}")
+        # The measuring windows above took the first minute and a half of idling.
         first = memory_mb(session_pids(sid))
-        print(f"after 1 min: RSS {first[0]:.0f} MB, PSS {first[1]:.0f} MB", flush=True)
+        first_min = (time.time() - loaded_at) / 60
+        print(f"after {first_min:.1f} min: RSS {first[0]:.0f} MB, PSS {first[1]:.0f} MB", flush=True)
         clicks = 0
         while True:
             elapsed = time.time() - loaded_at
@@ -177,7 +195,7 @@ def main():
         cpu_end, fps_end, _ = measure(app, sid, 20)
         jumps = app.eval("main", "return window.__lumoStage.info().jumps")
         print(f"after {minutes:g} min: RSS {last[0]:.0f} MB, PSS {last[1]:.0f} MB ({clicks} clicks, {jumps} jumps)")
-        print(f"memory growth 1 min -> {minutes:g} min: RSS {last[0] - first[0]:+.0f} MB "
+        print(f"memory growth {first_min:.1f} min -> {minutes:g} min: RSS {last[0] - first[0]:+.0f} MB "
               f"(ratio {last[0] / first[0]:.3f}), PSS {last[1] - first[1]:+.0f} MB (ratio {last[1] / first[1]:.3f})")
         print(f"at the end: {cpu_end:.1f} CPU s/min, {fps_end:.1f} fps")
     finally:
